@@ -1,0 +1,16 @@
+#include "app/application_settings.h"
+
+#include "package/data_offset_marker.h"
+
+namespace mendkit {
+
+ApplicationSettings& app_settings() {
+  static ApplicationSettings settings = [] {
+    ApplicationSettings initial;
+    initial.dataOffsetMarker = image_data_offset_marker();
+    return initial;
+  }();
+  return settings;
+}
+
+}  // namespace mendkit

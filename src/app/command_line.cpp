@@ -1,0 +1,64 @@
+#include "app/command_line.h"
+
+#include "app/application_settings.h"
+#include "app/dialog_state.h"
+
+namespace mendkit {
+
+bool is_option_argument(const std::string& text) {
+  return text.size() >= 2 && text[0] == '-' && !(text[1] >= '0' && text[1] <= '9');
+}
+
+void parse_command_line(OptionMap& options, int argc, const char* const* argv) {
+  options.clear();
+  std::string current;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (is_option_argument(argument)) {
+      current = argument;
+      std::string value;
+      if (i + 1 < argc && !is_option_argument(argv[i + 1])) value = argv[++i];
+      options.try_emplace(current, std::vector<std::string>{value});
+    } else if (auto found = options.find(current); found != options.end()) {
+      found->second.push_back(argument);
+    }
+  }
+}
+
+bool has_option(const OptionMap& options, const std::string& option) {
+  return options.count(option) != 0;
+}
+
+std::string get_option_value(const OptionMap& options, const std::string& option,
+                             std::size_t index) {
+  const auto found = options.find(option);
+  if (found == options.end() || index >= found->second.size()) return {};
+  return found->second[index];
+}
+
+void apply_command_line_options(const OptionMap& options, DialogState& state,
+                                ApplicationSettings& settings) {
+  if (has_option(options, kPackPatchDataOption)) {
+    state.packerMode = true;
+    state.autoPack = true;
+  }
+  const struct {
+    const char* option;
+    std::string* target;
+  } copies[] = {
+      {"-patch_folder", &state.patchFolder},
+      {"-patch_executable", &state.patchExecutable},
+      {"-patcher_name", &state.patcherName},
+      {"-application_patch_version", &settings.applicationPatchVersion},
+      {"-application_long_name", &settings.applicationLongName},
+      {"-application_short_name", &settings.applicationShortName},
+      {"-application_exe", &settings.applicationExe},
+      {"-minimum_major_version", &settings.minimumMajorVersion},
+  };
+  for (const auto& copy : copies) {
+    if (has_option(options, copy.option)) *copy.target = get_option_value(options, copy.option, 0);
+  }
+  settings.recompute_default_folder_sub_path();
+}
+
+}  // namespace mendkit

@@ -1,0 +1,38 @@
+// The command line: options and their values, and how they are applied.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mendkit {
+
+struct ApplicationSettings;
+struct DialogState;
+
+// Option text (with its leading "-", compared byte by byte) to its values.
+// Every list holds at least one value, possibly empty.
+using OptionMap = std::map<std::string, std::vector<std::string>>;
+
+inline constexpr const char* kPackPatchDataOption = "-pack_patch_data";
+
+// True for a text of at least two characters that starts with "-" followed
+// by anything but a decimal digit: "-5" and "-" are values, "-x" an option.
+bool is_option_argument(const std::string& text);
+
+// Fills options from the argument vector; argv[0], the program, is skipped.
+// The first occurrence of a repeated option wins.
+void parse_command_line(OptionMap& options, int argc, const char* const* argv);
+
+bool has_option(const OptionMap& options, const std::string& option);
+
+// The value at index of the option's list; empty when absent or too short.
+std::string get_option_value(const OptionMap& options, const std::string& option,
+                             std::size_t index);
+
+// Copies the option values into the dialog's state and the settings, then
+// recomputes the default folder from the (possibly new) long name.
+void apply_command_line_options(const OptionMap& options, DialogState& state,
+                                ApplicationSettings& settings);
+
+}  // namespace mendkit

@@ -1,0 +1,30 @@
+// The program's working state, owned by the main dialog for its whole life.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace mendkit {
+
+struct DialogState {
+  std::string patchFolder;          // packer: folder whose files go into the patch
+  std::string patchExecutable;      // packer: file name chosen in that folder
+  std::string updateVersion;        // version the patch installs; "?" when unreadable
+  std::string digitalPartner;       // installer: the installation record's partner
+  std::string patcherName;          // packer: path of the patch executable to write
+  std::uint32_t filesDone = 0;      // files handled so far in a run
+  std::uint32_t filesTotal = 0;     // files of the run
+  bool autoPack = false;            // pack at once during initialisation
+  bool packerMode = false;          // true = packer, false = installer
+  std::int32_t dataOffset = 0;      // payload offset: 0 unknown, -1 unreadable marker
+  std::string currentVersion;       // installer: installed version
+  std::string installationFolder;   // installer: folder of the installed application
+  std::string installedExecutable;  // installer: file name of the installed executable
+  std::vector<std::uint8_t> blockBuffer;  // packer's copy buffer, made on first use
+  OptionMap options;                // the command line, parsed once
+};
+
+}  // namespace mendkit

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace mendkit {
+
+// "Global\" followed by the long name with every blank made "_".
+std::string application_mutex_name(const std::string& longName);
+
+// True when another holder of the application's mutex exists. The name is
+// then held by this process too, until it ends.
+bool is_application_running(const std::string& longName);
+
+}  // namespace mendkit

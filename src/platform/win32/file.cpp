@@ -1,0 +1,117 @@
+// The file layer on the Windows API.
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/file.h"
+
+namespace mendkit::platform {
+
+namespace {
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// ReadFile and WriteFile take 32-bit counts; larger requests go in slices.
+constexpr std::size_t kMaxSlice = 1u << 30;
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kClosed);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+bool File::open(const std::string& path, OpenMode mode, ErrorCode& error) noexcept {
+  close();
+  const DWORD access = mode.access == FileAccess::read ? GENERIC_READ : GENERIC_WRITE;
+  const DWORD share = mode.share == FileShare::readers ? FILE_SHARE_READ : 0;
+  const DWORD disposition =
+      mode.create == FileCreate::createOrTruncate ? CREATE_ALWAYS : OPEN_EXISTING;
+  const HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  error = ERROR_SUCCESS;
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  path_ = full_path(path);
+  return true;
+}
+
+void File::close() noexcept {
+  if (handle_ != kClosed) CloseHandle(native(handle_));
+  handle_ = kClosed;
+}
+
+void File::raise(ErrorCode code) const {
+  throw FileError(file_error_cause_for(code), path_, code);
+}
+
+std::size_t File::read(void* buffer, std::size_t count) {
+  if (!is_open()) raise(ERROR_INVALID_HANDLE);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto slice = static_cast<DWORD>(std::min(count - done, kMaxSlice));
+    DWORD got = 0;
+    if (!ReadFile(native(handle_), bytes + done, slice, &got, nullptr)) raise(GetLastError());
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void File::write(const void* data, std::size_t count) {
+  if (!is_open()) raise(ERROR_INVALID_HANDLE);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto slice = static_cast<DWORD>(std::min(count - done, kMaxSlice));
+    DWORD put = 0;
+    if (!WriteFile(native(handle_), bytes + done, slice, &put, nullptr)) raise(GetLastError());
+    if (put == 0) raise(ERROR_DISK_FULL);
+    done += put;
+  }
+}
+
+std::uint64_t File::seek(std::int64_t offset, SeekFrom from) {
+  if (!is_open()) raise(ERROR_INVALID_HANDLE);
+  const DWORD method = from == SeekFrom::begin ? FILE_BEGIN
+                       : from == SeekFrom::current ? FILE_CURRENT
+                                                    : FILE_END;
+  LARGE_INTEGER distance{};
+  distance.QuadPart = offset;
+  LARGE_INTEGER reached{};
+  if (!SetFilePointerEx(native(handle_), distance, &reached, method)) raise(GetLastError());
+  return static_cast<std::uint64_t>(reached.QuadPart);
+}
+
+std::uint64_t File::position() { return seek(0, SeekFrom::current); }
+
+std::uint64_t File::length() {
+  if (!is_open()) raise(ERROR_INVALID_HANDLE);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(native(handle_), &size)) raise(GetLastError());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::string full_path(const std::string& path) {
+  char buffer[MAX_PATH * 4];
+  char* filePart = nullptr;
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, &filePart);
+  if (length == 0 || length >= sizeof buffer) return path;
+  return std::string(buffer, length);
+}
+
+}  // namespace mendkit::platform
