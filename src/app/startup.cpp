@@ -16,10 +16,9 @@ void decide_mode_and_options(DialogState& state, ApplicationSettings& settings) 
 }
 
 std::string describe_startup(const DialogState& state, const ApplicationSettings& settings) {
-  const std::string version =
-      state.packerMode ? settings.applicationPatchVersion : state.updateVersion;
   std::ostringstream out;
-  out << "title: " << build_window_title(settings.applicationShortName, version, state.packerMode)
+  out << "title: "
+      << build_window_title(settings.applicationShortName, state.updateVersion, state.packerMode)
       << '\n'
       << "mode: " << (state.packerMode ? "packer" : "installer")
       << (state.autoPack ? " (unattended pack)" : "") << '\n'
