@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/application_settings.h"
+#include "app/dialog_state.h"
 #include "app/reporter.h"
 
 namespace mendkit {
@@ -18,6 +19,19 @@ std::string format_system_error(const std::string& message, platform::ErrorCode 
 void report_system_error(Reporter& reporter, const std::string& message,
                          platform::ErrorCode code) {
   reporter.message_box(format_system_error(message, code), message_caption());
+}
+
+void log_patch_details(Reporter& reporter, const DialogState& state,
+                       const ApplicationSettings& settings) {
+  reporter.debug_log("Patch Update Details:");
+  reporter.debug_log("    Installation Folder: " + state.installationFolder);
+  reporter.debug_log("    Current Version: " + state.currentVersion);
+  reporter.debug_log("    Installed Executable: " + state.installedExecutable);
+  reporter.debug_log("    Digital Partner: " + state.digitalPartner);
+  reporter.debug_log("    Application Executable: " + settings.applicationExe);
+  reporter.debug_log("    Application Name: " + settings.applicationLongName + " (" +
+                     settings.applicationShortName + ")");
+  reporter.debug_log("\n\n");
 }
 
 }  // namespace mendkit

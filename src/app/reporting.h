@@ -8,6 +8,8 @@
 namespace mendkit {
 
 class Reporter;
+struct ApplicationSettings;
+struct DialogState;
 
 // "%s Patcher" with the application short name in force.
 std::string message_caption();
@@ -20,5 +22,9 @@ std::string format_system_error(const std::string& message, platform::ErrorCode 
 // with message_caption(): how a failed open or registry access is reported.
 void report_system_error(Reporter& reporter, const std::string& message,
                          platform::ErrorCode code);
+
+// The "Patch Update Details:" block of the debugger log, eight records.
+void log_patch_details(Reporter& reporter, const DialogState& state,
+                       const ApplicationSettings& settings);
 
 }  // namespace mendkit

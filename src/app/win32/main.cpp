@@ -3,16 +3,14 @@
 
 #include <cstdlib>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
-#include "app/startup.h"
+#include "app/mendkit_app.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  mendkit::DialogState state;
+  // Pack and install runs keep the window busy without a message loop; the
+  // system must not swap it for a "not responding" ghost meanwhile.
+  DisableProcessWindowsGhosting();
   // The runtime's argument vector: blanks separate, double quotes group.
-  mendkit::parse_command_line(state.options, __argc, __argv);
-  mendkit::decide_mode_and_options(state, mendkit::app_settings());
-  const std::string summary = mendkit::describe_startup(state, mendkit::app_settings());
-  MessageBoxA(nullptr, summary.c_str(), "Mendkit", MB_OK);
+  mendkit::MendkitApp app(__argc, __argv);
+  app.InitInstance();
   return 0;
 }

@@ -1,0 +1,45 @@
+// What the main dialog does to its window: control texts, enabled states,
+// redraws, closing, the file-open prompt and the boxes. The Windows dialog
+// host and the Linux console front-end implement it; tests record it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/reporter.h"
+
+namespace mendkit {
+
+struct OpenFilePrompt {
+  std::string title;             // empty: the system's own title
+  std::string initialFile;       // file name the prompt starts with
+  std::string defaultExtension;  // appended when the user types none
+  std::string filter;            // "Name|pattern|Name|pattern||"
+  bool explorerStyle = true;
+  bool showHelp = false;
+  bool fileMustExist = false;
+  bool hideReadOnly = false;
+};
+
+class DialogView : public Reporter {
+ public:
+  virtual void set_control_text(int id, const std::string& text) = 0;
+  virtual void enable_control(int id, bool enabled) = 0;
+  // The dialog window's own text, shown on the taskbar.
+  virtual void set_window_text(const std::string& text) = 0;
+  // The bold title font on the title line, and the window icons.
+  virtual void apply_title_font() = 0;
+  virtual void set_window_icons() = 0;
+  // Repaints the whole dialog at once, before a long run starts.
+  virtual void redraw_now() = 0;
+  // Closes the dialog as a WM_CLOSE does; the dialog then ends.
+  virtual void close_dialog() = 0;
+  // Ends the dialog at once (Exit, Escape).
+  virtual void end_dialog() = 0;
+  // The chosen file's full path, or none when the user cancelled.
+  virtual std::optional<std::string> prompt_open_file(const OpenFilePrompt& prompt) = 0;
+  // A box with a stop icon, for file errors that ended an action.
+  virtual void stop_box(const std::string& text, const std::string& caption) = 0;
+};
+
+}  // namespace mendkit

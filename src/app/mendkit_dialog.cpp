@@ -1,0 +1,163 @@
+#include "app/mendkit_dialog.h"
+
+#include "app/application_settings.h"
+#include "app/reporting.h"
+#include "app/running_application.h"
+#include "app/window_title.h"
+#include "install/version_rules.h"
+#include "package/data_offset_marker.h"
+#include "platform/path_separator.h"
+
+namespace mendkit {
+
+namespace {
+
+OpenFilePrompt patch_executable_prompt() {
+  OpenFilePrompt prompt;
+  prompt.defaultExtension = "*.EXE";
+  prompt.filter = "Exe Files (*.exe)|*.exe|All Files (*.*)|*.*||";
+  prompt.explorerStyle = true;
+  prompt.showHelp = true;
+  return prompt;
+}
+
+}  // namespace
+
+MendkitDialog::MendkitDialog(int argc, const char* const* argv, DialogRuns& runs) : runs_(runs) {
+  parse_command_line(state.options, argc, argv);
+}
+
+bool MendkitDialog::OnInitDialog() {
+  ApplicationSettings& settings = app_settings();
+  settings.recompute_default_folder_sub_path();
+  state.packerMode = marker_selects_packer(settings.dataOffsetMarker);
+  apply_command_line_options(state.options, state, settings);
+  if (!state.packerMode) view_->set_control_text(kIdOk, "Update");
+  set_status_lines("", "");
+  view_->apply_title_font();
+  if (!state.packerMode) {
+    load_installation_facts();
+    log_patch_details(*view_, state, settings);
+    warn_if_application_running();
+  }
+  set_window_titles(get_update_version());
+  view_->set_window_icons();
+  refresh_details();
+  if (state.packerMode && state.autoPack) run_automatic_pack();
+  return true;
+}
+
+void MendkitDialog::load_installation_facts() {
+  if (state.installedExecutable.empty()) state.installedExecutable = app_settings().applicationExe;
+}
+
+void MendkitDialog::warn_if_application_running() {
+  const ApplicationSettings& settings = app_settings();
+  if (!is_application_running(settings.applicationLongName)) return;
+  view_->message_box(settings.applicationLongName +
+                         " is currently running. Please exit the game before installing this "
+                         "update.",
+                     message_caption());
+}
+
+void MendkitDialog::run_automatic_pack() {
+  state.updateVersion = get_update_version();
+  std::string result;
+  const bool built = runs_.build_patch_executable(*this, result);
+  set_status_lines(result, "");
+  if (built) view_->close_dialog();
+}
+
+void MendkitDialog::OnOK() {
+  std::string result;
+  if (state.packerMode) {
+    runs_.build_patch_executable(*this, result);
+  } else {
+    build_in_installer_mode(result);
+  }
+  set_status_lines(result, "");
+}
+
+void MendkitDialog::build_in_installer_mode(std::string& result) {
+  view_->enable_control(kIdOk, false);
+  view_->redraw_now();
+  view_->debug_log("\nStarting patch update...\n\n");
+  result = runs_.install_patch(*this);
+  view_->debug_log("\nFinished patch update.\n\n");
+}
+
+void MendkitDialog::OnBrowse() {
+  if (state.packerMode) {
+    browse_for_patch_folder();
+  } else {
+    browse_for_installation();
+  }
+}
+
+void MendkitDialog::browse_for_patch_folder() {
+  const auto chosen = view_->prompt_open_file(patch_executable_prompt());
+  if (!chosen) return;
+  const std::string& path = *chosen;
+  const auto cut = path.find_last_of(platform::kPathSeparator);
+  if (cut == std::string::npos) {
+    state.patchFolder.clear();
+  } else {
+    state.patchFolder = cut == 0 ? path : path.substr(0, cut);
+  }
+  state.patchExecutable = cut == std::string::npos ? path : path.substr(cut + 1);
+  state.updateVersion = get_update_version();
+  refresh_details();
+}
+
+void MendkitDialog::browse_for_installation() {
+  // The installation folder is chosen through the installation records.
+}
+
+void MendkitDialog::OnCancel() { view_->end_dialog(); }
+
+std::string MendkitDialog::get_update_version() {
+  if (state.packerMode) return app_settings().applicationPatchVersion;
+  return state.updateVersion;
+}
+
+void MendkitDialog::set_folder_field(const std::string& folder) {
+  view_->set_control_text(kIdFolderField, " " + folder);
+}
+
+void MendkitDialog::set_window_titles(const std::string& version) {
+  const std::string title =
+      build_window_title(app_settings().applicationShortName, version, state.packerMode);
+  view_->set_control_text(kIdTitleLine, title);
+  view_->set_window_text(title);
+}
+
+std::string MendkitDialog::check_update_version() const {
+  const ApplicationSettings& settings = app_settings();
+  return mendkit::check_update_version(state.updateVersion, state.currentVersion,
+                                       settings.minimumMajorVersion, settings.applicationLongName);
+}
+
+void MendkitDialog::refresh_details() {
+  if (state.packerMode) {
+    set_window_titles(state.updateVersion);
+    set_folder_field(state.patchFolder);
+    return;
+  }
+  const ApplicationSettings& settings = app_settings();
+  const std::string lineA =
+      "Update version: " + (state.updateVersion.empty() ? std::string("-") : state.updateVersion);
+  std::string lineB = settings.applicationLongName + " version: " + state.currentVersion;
+  set_folder_field(state.installationFolder);
+  if (state.installationFolder.empty()) {
+    view_->enable_control(kIdOk, false);
+    lineB = "ERROR: Could not locate " + settings.applicationLongName +
+            " installation folder, please browse and open " + settings.applicationExe;
+    set_status_lines(lineA, lineB);
+    return;
+  }
+  const std::string refusal = check_update_version();
+  view_->enable_control(kIdOk, refusal.empty());
+  set_status_lines(lineA, refusal.empty() ? lineB : refusal);
+}
+
+}  // namespace mendkit

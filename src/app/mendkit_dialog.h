@@ -1,0 +1,62 @@
+// The program's only window: it holds the working state, keeps the display
+// in step with it, and runs the pack or the install from its Build button.
+// Everything here is portable; the window itself is a DialogView.
+#pragma once
+
+#include <string>
+
+#include "app/dialog_runs.h"
+#include "app/dialog_state.h"
+#include "app/dialog_view.h"
+
+namespace mendkit {
+
+// Control ids of the dialog template.
+inline constexpr int kIdOk = 1;  // Build / Update, the default button
+inline constexpr int kIdCancel = 2;  // Exit
+inline constexpr int kIdFolderField = 1000;
+inline constexpr int kIdBrowse = 1001;
+inline constexpr int kIdTitleLine = 1002;
+inline constexpr int kIdStatusLine1 = 1003;
+inline constexpr int kIdStatusLine2 = 1004;
+
+class MendkitDialog {
+ public:
+  // Parses the command line (argv[0], the program, is skipped).
+  MendkitDialog(int argc, const char* const* argv, DialogRuns& runs = standard_runs());
+
+  // The window the dialog draws on; set before OnInitDialog.
+  void attach(DialogView& view) { view_ = &view; }
+  DialogView& view() { return *view_; }
+
+  bool OnInitDialog();
+  void OnOK();
+  void OnBrowse();
+  void OnCancel();
+
+  // Packer: the application patch version. Installer: the header's update
+  // version, loading the header first while it is still empty.
+  std::string get_update_version();
+  void set_folder_field(const std::string& folder);
+  void set_window_titles(const std::string& version);
+  void refresh_details();
+  std::string check_update_version() const;
+  void set_status_lines(const std::string& line1, const std::string& line2) {
+    view_->set_status_lines(line1, line2);
+  }
+
+  DialogState state;
+
+ private:
+  void load_installation_facts();
+  void warn_if_application_running();
+  void run_automatic_pack();
+  void build_in_installer_mode(std::string& result);
+  void browse_for_patch_folder();
+  void browse_for_installation();
+
+  DialogRuns& runs_;
+  DialogView* view_ = nullptr;
+};
+
+}  // namespace mendkit

@@ -1,0 +1,186 @@
+// The main dialog as a real Win32 dialog from template 102. The dialog
+// procedure hands every message to MendkitDialog inside run_guarded, so no
+// C++ exception ever unwinds through the system's window code.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <vector>
+
+#include "app/guarded_dispatch.h"
+#include "app/mendkit_app.h"
+#include "app/mendkit_dialog.h"
+#include "resource.h"
+
+namespace mendkit {
+
+namespace {
+
+// "Name|pattern|...||" as the system wants it: zero-separated, two zeros last.
+std::vector<char> system_filter(const std::string& filter) {
+  std::vector<char> result(filter.begin(), filter.end());
+  for (char& c : result) {
+    if (c == '|') c = '\0';
+  }
+  result.push_back('\0');
+  result.push_back('\0');
+  return result;
+}
+
+class Win32DialogView final : public DialogView {
+ public:
+  explicit Win32DialogView(HINSTANCE instance)
+      : icon_(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+  ~Win32DialogView() override {
+    if (titleFont_ != nullptr) DeleteObject(titleFont_);
+  }
+  Win32DialogView(const Win32DialogView&) = delete;
+  Win32DialogView& operator=(const Win32DialogView&) = delete;
+
+  void bind(HWND window) { window_ = window; }
+  HICON icon() const { return icon_; }
+  HWND window() const { return window_; }
+
+  void set_status_lines(const std::string& line1, const std::string& line2) override {
+    SetDlgItemTextA(window_, kIdStatusLine1, line1.c_str());
+    SetDlgItemTextA(window_, kIdStatusLine2, line2.c_str());
+    // No message loop runs during a pack or install: paint the two lines now
+    // so progress is visible without handling any input.
+    UpdateWindow(GetDlgItem(window_, kIdStatusLine1));
+    UpdateWindow(GetDlgItem(window_, kIdStatusLine2));
+  }
+  void message_box(const std::string& text, const std::string& caption) override {
+    MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK);
+  }
+  void debug_log(const std::string& record) override { OutputDebugStringA(record.c_str()); }
+  void set_control_text(int id, const std::string& text) override {
+    SetDlgItemTextA(window_, id, text.c_str());
+  }
+  void enable_control(int id, bool enabled) override {
+    EnableWindow(GetDlgItem(window_, id), enabled ? TRUE : FALSE);
+  }
+  void set_window_text(const std::string& text) override { SetWindowTextA(window_, text.c_str()); }
+  void apply_title_font() override;
+  void set_window_icons() override {
+    SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  }
+  void redraw_now() override {
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  }
+  void close_dialog() override { SendMessageA(window_, WM_CLOSE, 0, 0); }
+  void end_dialog() override { EndDialog(window_, IDCANCEL); }
+  std::optional<std::string> prompt_open_file(const OpenFilePrompt& prompt) override;
+  void stop_box(const std::string& text, const std::string& caption) override {
+    MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+  }
+
+  bool paint_minimised();
+
+ private:
+  HWND window_ = nullptr;
+  HICON icon_;
+  HFONT titleFont_ = nullptr;
+};
+
+void Win32DialogView::apply_title_font() {
+  const auto dialogFont = reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0));
+  LOGFONTA description{};
+  if (dialogFont == nullptr || GetObjectA(dialogFont, sizeof description, &description) == 0) {
+    return;
+  }
+  description.lfHeight = 28;
+  description.lfWeight = FW_BOLD;
+  description.lfItalic = FALSE;
+  if (titleFont_ != nullptr) DeleteObject(titleFont_);
+  titleFont_ = CreateFontIndirectA(&description);
+  SendDlgItemMessageA(window_, kIdTitleLine, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_),
+                      TRUE);
+}
+
+std::optional<std::string> Win32DialogView::prompt_open_file(const OpenFilePrompt& prompt) {
+  const std::vector<char> filter = system_filter(prompt.filter);
+  char file[MAX_PATH] = {};
+  prompt.initialFile.copy(file, MAX_PATH - 1);
+  OPENFILENAMEA request{};
+  request.lStructSize = sizeof request;
+  request.hwndOwner = window_;
+  request.lpstrFilter = filter.data();
+  request.lpstrFile = file;
+  request.nMaxFile = MAX_PATH;
+  request.lpstrTitle = prompt.title.empty() ? nullptr : prompt.title.c_str();
+  request.lpstrDefExt = prompt.defaultExtension.empty() ? nullptr : prompt.defaultExtension.c_str();
+  request.Flags = (prompt.explorerStyle ? OFN_EXPLORER : 0) | (prompt.showHelp ? OFN_SHOWHELP : 0) |
+                  (prompt.fileMustExist ? OFN_FILEMUSTEXIST : 0) |
+                  (prompt.hideReadOnly ? OFN_HIDEREADONLY : 0);
+  if (!GetOpenFileNameA(&request)) return std::nullopt;
+  return std::string(file);
+}
+
+bool Win32DialogView::paint_minimised() {
+  if (!IsIconic(window_)) return false;
+  PAINTSTRUCT paint{};
+  HDC context = BeginPaint(window_, &paint);
+  SendMessageA(window_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(context), 0);
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  DrawIcon(context, x, y, icon_);
+  EndPaint(window_, &paint);
+  return true;
+}
+
+struct DialogHost {
+  MendkitDialog& dialog;
+  Win32DialogView& view;
+};
+
+INT_PTR handle_message(DialogHost& host, UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      run_guarded(host.view, [&] { host.dialog.OnInitDialog(); });
+      return TRUE;
+    case WM_COMMAND:
+      if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          // Enter reaches here even while the button is disabled.
+          if (IsWindowEnabled(GetDlgItem(host.view.window(), IDOK))) {
+            run_guarded(host.view, [&] { host.dialog.OnOK(); });
+          }
+          return TRUE;
+        case IDCANCEL: run_guarded(host.view, [&] { host.dialog.OnCancel(); }); return TRUE;
+        case IDC_BROWSE: run_guarded(host.view, [&] { host.dialog.OnBrowse(); }); return TRUE;
+        default: return FALSE;
+      }
+    case WM_PAINT:
+      return host.view.paint_minimised() ? TRUE : FALSE;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<INT_PTR>(host.view.icon());
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(window, DWLP_USER, lParam);
+    reinterpret_cast<DialogHost*>(lParam)->view.bind(window);
+  }
+  auto* host = reinterpret_cast<DialogHost*>(GetWindowLongPtrA(window, DWLP_USER));
+  if (host == nullptr) return FALSE;
+  return handle_message(*host, message, wParam);
+}
+
+}  // namespace
+
+void DoModal(MendkitDialog& dialog) {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  Win32DialogView view(instance);
+  dialog.attach(view);
+  DialogHost host{dialog, view};
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MENDKIT_DIALOG), nullptr, dialog_procedure,
+                  reinterpret_cast<LPARAM>(&host));
+}
+
+}  // namespace mendkit
