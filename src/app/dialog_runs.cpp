@@ -1,6 +1,8 @@
 #include "app/dialog_runs.h"
 
+#include "app/application_settings.h"
 #include "app/mendkit_dialog.h"
+#include "package/patch_builder.h"
 
 namespace mendkit {
 
@@ -8,9 +10,9 @@ namespace {
 
 class StandardRuns final : public DialogRuns {
  public:
-  bool build_patch_executable(MendkitDialog&, std::string& result) override {
-    result = "Packing is not available in this build";
-    return false;
+  bool build_patch_executable(MendkitDialog& dialog, std::string& result) override {
+    PatchBuilder builder(dialog.state, dialog.view(), app_settings());
+    return builder.build_patch_executable(result);
   }
   std::string install_patch(MendkitDialog&) override {
     return "Installing is not available in this build";

@@ -4,6 +4,7 @@
 #include "app/reporting.h"
 #include "app/running_application.h"
 #include "app/window_title.h"
+#include "install/header_loading.h"
 #include "install/version_rules.h"
 #include "package/data_offset_marker.h"
 #include "platform/path_separator.h"
@@ -48,6 +49,7 @@ bool MendkitDialog::OnInitDialog() {
 }
 
 void MendkitDialog::load_installation_facts() {
+  read_patch_header(state, app_settings(), *view_);
   if (state.installedExecutable.empty()) state.installedExecutable = app_settings().applicationExe;
 }
 
@@ -117,6 +119,7 @@ void MendkitDialog::OnCancel() { view_->end_dialog(); }
 
 std::string MendkitDialog::get_update_version() {
   if (state.packerMode) return app_settings().applicationPatchVersion;
+  if (state.updateVersion.empty()) read_patch_header(state, app_settings(), *view_);
   return state.updateVersion;
 }
 

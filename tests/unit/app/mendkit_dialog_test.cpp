@@ -18,7 +18,9 @@ namespace {
 using test::Report;
 using Kind = test::Report::Kind;
 
-constexpr const char* kStamped = "patch update dataz   55508";
+// Stamped, but with an unreadable offset: the header is then never read
+// from the test program's own image.
+constexpr const char* kStamped = "patch update dataz  ghijkl";
 
 class DialogTest : public testing::Test {
  protected:

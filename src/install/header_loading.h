@@ -1,0 +1,34 @@
+// Loading the patch header from the program's own file in installer mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace mendkit {
+
+struct ApplicationSettings;
+struct DialogState;
+class Reporter;
+
+// Reads one block of the open payload file into buffer (released first).
+bool read_block(platform::File& file, std::vector<std::uint8_t>& buffer, std::uint32_t& length);
+
+// Loads the six header texts into updateVersion and the settings, each as
+// soon as its block was read. A block that cannot be read leaves "?" (or an
+// empty text for the executable and the minimum major version) and a status
+// line saying so. A program whose marker gives no payload offset (0, or an
+// unreadable marker) is treated as a header whose first block is missing:
+// its own image is never read as a header.
+void read_patch_header(DialogState& state, ApplicationSettings& settings, Reporter& reporter);
+
+// The same, from the patch executable at programPath.
+void load_patch_header(const std::string& programPath, DialogState& state,
+                       ApplicationSettings& settings, Reporter& reporter);
+
+// Reads past the six header blocks from the file's position.
+bool skip_patch_header(platform::File& file, Reporter& reporter);
+
+}  // namespace mendkit

@@ -1,0 +1,56 @@
+// The packer: builds a patch executable from the running program's own file
+// and a source folder. Operations that can fail in the user's eyes return a
+// text, empty on success; the first failure ends the build and is its final
+// text. Refusals of the file layer after a file was opened are raised as
+// FileError and end the build where it stands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+
+namespace mendkit {
+
+struct ApplicationSettings;
+struct DialogState;
+class Reporter;
+
+// The path a patch executable is written to: patcherName when given, else
+// derived from the program's own path. Empty when none can be derived.
+std::string patch_output_path(const std::string& ownPath, const std::string& patcherName,
+                              const std::string& updateVersion, const std::string& shortName);
+
+// Empty when a program file of this length can carry a payload: its offset
+// must read back as a positive signed 32-bit value. Otherwise the refusal.
+std::string check_program_file_size(std::uint64_t length, const std::string& path);
+
+class PatchBuilder {
+ public:
+  PatchBuilder(DialogState& state, Reporter& reporter, const ApplicationSettings& settings);
+
+  // Fills result with the final text; true only when the build completed.
+  bool build_patch_executable(std::string& result);
+
+  std::string append_patch_payload(platform::File& output);
+  bool append_patch_header(platform::File& output, std::string& failure);
+  // Writes one block; nothing during the counting pass.
+  bool append_block(platform::File& output, const void* bytes, std::uint32_t count);
+  std::string add_patch_folder(platform::File& output, std::string folder);
+  std::string add_patch_file(platform::File& output, std::string fullPath,
+                             std::uint64_t listedSize);
+
+ private:
+  std::string copy_own_image(platform::File& source, platform::File& output);
+  std::string check_in_counting_pass(const std::string& fullPath, std::uint64_t size) const;
+  std::string write_file_blocks(platform::File& output, platform::File& input,
+                                const std::string& name, const std::string& fullPath);
+  void show_progress(const std::string& name, int percent);
+
+  DialogState& state_;
+  Reporter& reporter_;
+  const ApplicationSettings& settings_;
+  bool writingPass_ = false;
+};
+
+}  // namespace mendkit

@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include "platform/directory.h"
+
+namespace mendkit::platform {
+
+bool get_current_directory(std::string& folder) {
+  char buffer[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
+  if (length == 0 || length >= MAX_PATH) return false;
+  folder.assign(buffer, length);
+  return true;
+}
+
+bool set_current_directory(const std::string& folder) {
+  return SetCurrentDirectoryA(folder.c_str()) != FALSE;
+}
+
+bool list_current_directory(std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA("*.*", &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    entries.push_back({found.cFileName, isFolder, isFolder ? 0 : size});
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
+void sleep_milliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+
+}  // namespace mendkit::platform

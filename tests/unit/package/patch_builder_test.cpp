@@ -1,0 +1,288 @@
+#include "package/patch_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/application_settings.h"
+#include "app/dialog_state.h"
+#include "app/reporting.h"
+#include "platform/directory.h"
+#include "platform/path_separator.h"
+#include "platform/process.h"
+#include "support/payload_reader.h"
+#include "support/recording_reporter.h"
+#include "support/temp_dir.h"
+
+namespace mendkit {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Report;
+using Kind = test::Report::Kind;
+
+// A reporter that can act when a status line shows a given text.
+class HookedReporter : public test::RecordingReporter {
+ public:
+  void set_status_lines(const std::string& line1, const std::string& line2) override {
+    RecordingReporter::set_status_lines(line1, line2);
+    if (onStatus) onStatus(line1, line2);
+  }
+  std::function<void(const std::string&, const std::string&)> onStatus;
+};
+
+class BuilderTest : public testing::Test {
+ protected:
+  BuilderTest() {
+    platform::get_current_directory(startFolder_);
+    state.patchFolder = source.path().string();
+    state.patchExecutable = "tk.exe";
+    state.patcherName = out.file("patch.exe");
+    settings.dataOffsetMarker = app_settings().dataOffsetMarker;
+  }
+  ~BuilderTest() override { platform::set_current_directory(startFolder_); }
+
+  void add(const std::string& relative, std::size_t size, char fill = 'x') {
+    const fs::path path = source.path() / relative;
+    fs::create_directories(path.parent_path());
+    test::write_file(path.string(), std::string(size, fill));
+  }
+
+  bool build(std::string& result) {
+    PatchBuilder builder(state, reporter, settings);
+    return builder.build_patch_executable(result);
+  }
+
+  test::ReadPayload payload() {
+    return test::read_patch_file(state.patcherName, test::own_marker_position());
+  }
+
+  std::vector<std::string> names() {
+    std::vector<std::string> found;
+    for (const auto& entry : payload().entries) found.push_back(entry.name);
+    return found;
+  }
+
+  test::TempDir source, out;
+  DialogState state;
+  ApplicationSettings settings;
+  HookedReporter reporter;
+  std::string startFolder_;
+};
+
+TEST_F(BuilderTest, WalksDepthFirstInListingOrderAndLeavesOutAppFoldersAndDmgFiles) {
+  add("a.dat", 1);
+  add("b/b.dat", 2);
+  add("c.dat", 3);
+  add("Setup.DMG", 4);
+  add("Viewer.APP/inside.dat", 5);
+  add("readme.app", 6);
+  add("images.dmg/picture.dat", 7);
+  add("setup.dmg.bak", 8);
+  add(".hidden", 9);
+  std::string result;
+  ASSERT_TRUE(build(result)) << result;
+  const std::vector<std::string> expected = {"\\.hidden", "\\a.dat", "\\b\\b.dat", "\\c.dat",
+                                             "\\images.dmg\\picture.dat", "\\readme.app",
+                                             "\\setup.dmg.bak"};
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(result, "Completed - 7 files added to patch executable");
+}
+
+TEST_F(BuilderTest, CopiesTheProgramStampedAndWritesTheHeader) {
+  add("a.dat", 3, 'a');
+  state.updateVersion = "9.1.0";
+  settings.applicationLongName = "Demo App";
+  std::string result;
+  ASSERT_TRUE(build(result)) << result;
+  const std::string own = test::read_file(platform::own_executable_path());
+  const std::string built = test::read_file(state.patcherName);
+  const auto payloadInfo = payload();
+  EXPECT_EQ(payloadInfo.offset, own.size());
+  ASSERT_GT(built.size(), own.size());
+  // Only the marker's separator and offset field differ from the program file.
+  const std::size_t marker = test::own_marker_position();
+  EXPECT_EQ(built.substr(0, marker + 17), own.substr(0, marker + 17));
+  EXPECT_EQ(built.substr(marker + 26, own.size() - marker - 26), own.substr(marker + 26));
+  ASSERT_TRUE(payloadInfo.headerComplete);
+  EXPECT_EQ(payloadInfo.header.updateVersion, "9.1.0");
+  EXPECT_EQ(payloadInfo.header.applicationPatchVersion, "9.0.0");
+  EXPECT_EQ(payloadInfo.header.applicationLongName, "Demo App");
+  EXPECT_EQ(payloadInfo.header.applicationShortName, "TK2009");
+  EXPECT_EQ(payloadInfo.header.applicationExe, "tk.exe");
+  EXPECT_EQ(payloadInfo.header.minimumMajorVersion, "9");
+  EXPECT_TRUE(payloadInfo.endsCleanly);
+  EXPECT_EQ(payloadInfo.entries.at(0).content, "aaa");
+}
+
+TEST_F(BuilderTest, SplitsFilesIntoBlocksAndShowsPercentages) {
+  const std::vector<std::size_t> sizes = {0, 1, 9999, 10000, 10001, 20000, 25000};
+  for (std::size_t i = 0; i < sizes.size(); ++i) add("f" + std::to_string(i) + ".dat", sizes[i]);
+  std::string result;
+  ASSERT_TRUE(build(result)) << result;
+  const auto read = payload();
+  ASSERT_EQ(read.entries.size(), sizes.size());
+  const std::vector<std::vector<std::uint32_t>> expected = {
+      {}, {1}, {9999}, {10000}, {10000, 1}, {10000, 10000}, {10000, 10000, 5000}};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    EXPECT_EQ(read.entries[i].blockSizes, expected[i]) << sizes[i];
+  }
+  std::vector<std::string> progress;
+  for (const auto& report : reporter.of_kind(Kind::statusLines)) {
+    if (report.first == "Total files to be added 7") progress.push_back(report.second);
+  }
+  const std::vector<std::string> shown = {
+      "Adding file 1: \\f0.dat", "Adding file 2: \\f1.dat", "Adding file 3: \\f2.dat",
+      "Adding file 4: \\f3.dat", "Adding file 5: \\f4.dat", "Adding file 5: \\f4.dat (0%)",
+      "Adding file 6: \\f5.dat", "Adding file 6: \\f5.dat (0%)", "Adding file 7: \\f6.dat",
+      "Adding file 7: \\f6.dat (0%)", "Adding file 7: \\f6.dat (33%)"};
+  EXPECT_EQ(progress, shown);
+  // The counting pass shows each file with a total of 0 and writes nothing.
+  EXPECT_EQ(reporter.of_kind(Kind::statusLines).front(),
+            (Report{Kind::statusLines, "Total files to be added 0", "Adding file 1: \\f0.dat"}));
+  EXPECT_EQ(state.blockBuffer.size(), 10000u);
+}
+
+TEST_F(BuilderTest, CompletionTextsCountFiles) {
+  std::string result;
+  ASSERT_TRUE(build(result));
+  EXPECT_EQ(result, "Completed - 0 files added to patch executable");
+  add("one.dat", 1);
+  ASSERT_TRUE(build(result));
+  EXPECT_EQ(result, "Completed - 1 file added to patch executable");
+  add("two.dat", 1);
+  ASSERT_TRUE(build(result));
+  EXPECT_EQ(result, "Completed - 2 files added to patch executable");
+}
+
+TEST_F(BuilderTest, EmptyFolderStillWritesTheHeaderAndACountOfZero) {
+  std::string result;
+  ASSERT_TRUE(build(result));
+  const auto read = payload();
+  EXPECT_TRUE(read.headerComplete);
+  EXPECT_TRUE(read.hasCount);
+  EXPECT_EQ(read.fileCount, 0u);
+  EXPECT_TRUE(read.endsCleanly);
+}
+
+TEST_F(BuilderTest, RefusesMissingInputsAndBadVersionsBeforeTouchingAnything) {
+  std::string result;
+  state.patchFolder.clear();
+  EXPECT_FALSE(build(result));
+  EXPECT_EQ(result, "No executable selected");
+  state.patchFolder = source.path().string();
+  state.patchExecutable.clear();
+  EXPECT_FALSE(build(result));
+  EXPECT_EQ(result, "No executable selected");
+  state.patchExecutable = "tk.exe";
+  state.updateVersion = "9.1";
+  EXPECT_FALSE(build(result));
+  EXPECT_EQ(result, "Invalid version");
+  EXPECT_FALSE(fs::exists(state.patcherName));
+  state.updateVersion = " 9.1.0b";
+  EXPECT_TRUE(build(result)) << result;
+}
+
+TEST_F(BuilderTest, OutputThatCannotBeCreatedIsReportedInABoxAndTheText) {
+  add("a.dat", 1);
+  state.patcherName = platform::own_executable_path();  // the running program itself
+  std::string result;
+  EXPECT_FALSE(build(result));
+  EXPECT_EQ(result, "Unable to create new executable image.\n" + state.patcherName);
+  const auto boxes = reporter.of_kind(Kind::messageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first.rfind("Unable to create new executable image.\n\nError 0x", 0), 0u);
+  EXPECT_EQ(boxes[0].second, "TK2009 Patcher");
+}
+
+TEST_F(BuilderTest, FileHeldByAnotherOpenerEndsTheBuildAfterItsName) {
+  add("a.dat", 5);
+  add("b.dat", 5);
+  platform::File holder;
+  platform::ErrorCode error = 0;
+  ASSERT_TRUE(holder.open((source.path() / "b.dat").string(), platform::kReadExclusive, error));
+  std::string result;
+  EXPECT_FALSE(build(result));
+  const std::string fullPath = state.patchFolder + platform::kPathSeparator + "b.dat";
+  EXPECT_EQ(result, "Error opening data file\nFile = " + fullPath);
+  const auto boxes = reporter.of_kind(Kind::messageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, format_system_error(result, 32));
+  // The output ends with that file's name block.
+  const std::string built = test::read_file(state.patcherName);
+  const std::string tail = std::string("\x07\0\0\0\\b.dat", 10) + '\0';
+  EXPECT_EQ(built.substr(built.size() - tail.size()), tail);
+}
+
+TEST_F(BuilderTest, RelativeFolderFailsOnceTheWalkHasMoved) {
+  add("a.dat", 1);
+  const fs::path parent = source.path().parent_path();
+  platform::set_current_directory(parent.string());
+  state.patchFolder = source.path().filename().string();
+  std::string result;
+  EXPECT_FALSE(build(result));
+  EXPECT_EQ(result, "Error setting current working directory.\nfolder = " + state.patchFolder);
+}
+
+TEST_F(BuilderTest, FolderChangedBetweenThePassesIsAFailure) {
+  add("a.dat", 1);
+  reporter.onStatus = [&](const std::string& line1, const std::string&) {
+    if (line1 == "Total files to be added 0") add("late.dat", 1);
+  };
+  std::string result;
+  EXPECT_FALSE(build(result));
+  EXPECT_EQ(result.rfind("The source folder changed while the patch was built (1 files counted, "
+                         "2 written)",
+                         0),
+            0u)
+      << result;
+}
+
+TEST_F(BuilderTest, ProgramFilesOf2GiBCannotCarryAPayload) {
+  EXPECT_EQ(check_program_file_size(0x7FFFFFFF, "p"), "");
+  EXPECT_EQ(check_program_file_size(0x80000000, "C:\\p.exe"),
+            "Unable to build from a program file of 2 GiB or more\nFile = C:\\p.exe");
+}
+
+#ifndef _WIN32
+TEST_F(BuilderTest, FilesOf4GiBAreRefusedBeforeAnythingIsWritten) {
+  add("a.dat", 1);
+  const fs::path huge = source.path() / "huge.bin";
+  test::write_file(huge.string(), "");
+  fs::resize_file(huge, 0x100000000ull);  // sparse: no space taken
+  std::string result;
+  EXPECT_FALSE(build(result));
+  EXPECT_EQ(result, "Unable to add a file of 4 GiB or more to a patch\nFile = " + huge.string());
+  EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(platform::own_executable_path()));
+}
+
+TEST_F(BuilderTest, BackslashInALinuxNameIsRefused) {
+  add("a.dat", 1);
+  add("odd\\name.dat", 1);
+  std::string result;
+  EXPECT_FALSE(build(result));
+  EXPECT_EQ(result, "Unable to add a file whose name contains a backslash\nFile = " +
+                        (source.path() / "odd\\name.dat").string());
+  EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(platform::own_executable_path()));
+}
+#endif
+
+TEST(PatchOutputPath, DerivedFromTheProgramPath) {
+  const std::string s(1, platform::kPathSeparator);
+  const std::string tools = "C:" + s + "Tools" + s;
+  EXPECT_EQ(patch_output_path(tools + "packer.exe", "", "9.1.0", "TK2009"),
+            tools + "packer 9.1.0.exe");
+  EXPECT_EQ(patch_output_path("C:" + s + "Tools.old" + s + "packer.exe", "", "9.1.0", "TK2009"),
+            "C:" + s + "Tools 9.1.0.old" + s + "packer.exe");
+  EXPECT_EQ(patch_output_path(tools + "packer.exe", "", "", "TK2009"),
+            tools + "TK2009  Patch Packer.exe");
+  EXPECT_EQ(patch_output_path(tools + "TK2009  Patch Packer.exe", "", "", "TK2009"),
+            tools + "TK2009  Patch Packer.exe-2");
+  EXPECT_EQ(patch_output_path(tools + "packer.exe", "out.exe", "9.1.0", "TK2009"), "out.exe");
+  EXPECT_EQ(patch_output_path(s + "usr" + s + "bin" + s + "mendkit", "", "9.1.0", "TK2009"), "");
+  EXPECT_EQ(patch_output_path("", "", "", "TK2009"), "");
+}
+
+}  // namespace
+}  // namespace mendkit
