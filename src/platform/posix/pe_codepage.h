@@ -1,0 +1,24 @@
+// The single-byte code page of the Linux stand-ins: Windows-1252, the ANSI
+// code page of English and Western European Windows, of which Latin-1 is
+// the part from 0xA0 up.
+#pragma once
+
+#include <cstdint>
+
+namespace mendkit::platform::pe {
+
+// The UTF-16 unit a code-page byte stands for. The five bytes that
+// Windows-1252 leaves undefined stand for the control character of the same
+// value, as Windows maps them.
+char16_t from_code_page(std::uint8_t byte);
+
+// The code-page byte for a UTF-16 unit, or '?' when the code page has no
+// such character. Each unit is converted on its own, so a surrogate pair
+// gives "??".
+std::uint8_t to_code_page(char16_t unit);
+
+// A unit folded for comparison without regard to case: letters of ASCII,
+// Latin-1 and those of Windows-1252 become upper case.
+char16_t fold_case(char16_t unit);
+
+}  // namespace mendkit::platform::pe
