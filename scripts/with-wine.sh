@@ -25,6 +25,12 @@ fi
 # output pipe; warming the prefix once makes every later start fast.
 setsid /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 &
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+# Without a window manager, Wine's managed windows stall every hide (closing
+# a dialog, dismissing a box) for about two seconds; unmanaged ones do not.
+for value in Managed Decorated; do
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /d N /f \
+    </dev/null >/dev/null 2>&1
+done
 
 "$@"
 status=$?

@@ -17,8 +17,10 @@ struct OpenFilePrompt {
   std::string filter;            // "Name|pattern|Name|pattern||"
   bool explorerStyle = true;
   bool showHelp = false;
+  bool pathMustExist = false;
   bool fileMustExist = false;
   bool hideReadOnly = false;
+  bool enableSizing = false;
 };
 
 class DialogView : public Reporter {

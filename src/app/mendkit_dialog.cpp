@@ -8,6 +8,9 @@
 #include "install/version_rules.h"
 #include "package/data_offset_marker.h"
 #include "platform/path_separator.h"
+#include "records/install_folder.h"
+#include "records/install_record.h"
+#include "records/version_info.h"
 
 namespace mendkit {
 
@@ -49,8 +52,19 @@ bool MendkitDialog::OnInitDialog() {
 }
 
 void MendkitDialog::load_installation_facts() {
-  read_patch_header(state, app_settings(), *view_);
-  if (state.installedExecutable.empty()) state.installedExecutable = app_settings().applicationExe;
+  ApplicationSettings& settings = app_settings();
+  read_patch_header(state, settings, *view_);
+  state.installationFolder = FindInstallFolder(state, settings, *view_);
+  state.digitalPartner = ReadInstallPartner(settings, *view_);
+  if (state.installedExecutable.empty()) state.installedExecutable = settings.applicationExe;
+  state.currentVersion = read_installed_version();
+}
+
+std::string MendkitDialog::read_installed_version() {
+  return ReadInstalledVersion(state, app_settings(), *view_,
+                              [this](const std::string& folder, const std::string& executable) {
+                                return ReadExeProductVersion(state, folder, executable);
+                              });
 }
 
 void MendkitDialog::warn_if_application_running() {
@@ -112,7 +126,12 @@ void MendkitDialog::browse_for_patch_folder() {
 }
 
 void MendkitDialog::browse_for_installation() {
-  // The installation folder is chosen through the installation records.
+  const std::string folder = BrowseForInstallFolder(state, app_settings(), *view_);
+  if (folder.empty()) return;
+  state.updateVersion = get_update_version();
+  state.installationFolder = folder;
+  state.currentVersion = read_installed_version();
+  refresh_details();
 }
 
 void MendkitDialog::OnCancel() { view_->end_dialog(); }

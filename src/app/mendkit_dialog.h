@@ -49,6 +49,7 @@ class MendkitDialog {
 
  private:
   void load_installation_facts();
+  std::string read_installed_version();
   void warn_if_application_running();
   void run_automatic_pack();
   void build_in_installer_mode(std::string& result);

@@ -98,6 +98,7 @@ bool PatchBuilder::build_patch_executable(std::string& result) {
     result = "Unable to create new executable image.\n" + outputPath;
     return false;
   }
+  output.make_executable();
   result = copy_own_image(source, output);
   if (result.empty()) result = append_patch_payload(output);
   if (!result.empty()) return false;

@@ -24,6 +24,9 @@ bool set_current_directory(const std::string& folder);
 // lists alike on both. False when the listing cannot be started.
 bool list_current_directory(std::vector<DirectoryEntry>& entries);
 
+// True when the file system has an entry (file or folder) at path.
+bool entry_exists(const std::string& path);
+
 void sleep_milliseconds(unsigned milliseconds);
 
 }  // namespace mendkit::platform

@@ -65,6 +65,9 @@ class File {
   std::uint64_t seek(std::int64_t offset, SeekFrom from);
   std::uint64_t position();
   std::uint64_t length();
+  // Lets the file be run as a program (Linux: execute bits where it may be
+  // read; Windows runs any .exe, so nothing changes there).
+  void make_executable();
 
   // The full path the file was opened with, as shown in error messages.
   const std::string& path() const noexcept { return path_; }

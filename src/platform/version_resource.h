@@ -14,8 +14,9 @@
 //   compared without regard to case. Binary values (the root block, a
 //   VS_FIXEDFILEINFO, and "\VarFileInfo\Translation") are answered in place;
 //   text values are converted to the single-byte code page into the block's
-//   conversion area, which is why the block is not const, and their length
-//   counts the converted bytes with the terminating zero.
+//   conversion area, which is why the block is not const. The length of a
+//   text value is its converted bytes, as many as the resource declares
+//   (resource compilers count the terminating zero).
 // - GetThreadLocale answers the thread's locale; its low 16 bits are the
 //   language identifier (0x0409 US English, 0x0407 German, ...).
 #pragma once
@@ -56,7 +57,7 @@ bool GetFileVersionInfoA(const char* fileName, std::uint32_t handle, std::uint32
 
 // Looks up subBlock in a block that GetFileVersionInfoA filled. On success
 // *buffer points into the block and *length is the value's length: bytes for
-// binary values, converted bytes (with the terminating zero) for text.
+// binary values, converted bytes for text.
 bool VerQueryValueA(void* block, const char* subBlock, void** buffer, std::uint32_t* length);
 
 // The calling thread's locale identifier; the low 16 bits are the language.

@@ -14,3 +14,5 @@ list(APPEND MENDKIT_POSIX_SOURCES
   platform/posix/registry_key_file.cpp
   platform/posix/registry_store.cpp
 )
+list(APPEND MENDKIT_PORTABLE_SOURCES records/install_folder.cpp)
+list(APPEND MENDKIT_WIN32_LIBRARIES shell32)

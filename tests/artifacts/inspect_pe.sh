@@ -20,6 +20,19 @@ for dll in $dlls; do
   grep -Eq "$allowed" <<<"$dll" || fail "imports a non-system DLL: $dll"
 done
 
+# The resources: type/name pairs of the resource directory, in decimal.
+resources=$(awk '
+  /^[0-9a-f]+   Entry: ID: / { type = $4; sub(/,$/, "", type) }
+  /^[0-9a-f]+     Entry: ID: / { name = $4; sub(/,$/, "", name); print type, name }' <<<"$headers" |
+  while read -r type name; do echo "$((type))/$((name))"; done | sort -u)
+for wanted in "5/102:dialog 102" "14/128:icon 128" "24/1:manifest" "16/1:version information"; do
+  grep -qx "${wanted%%:*}" <<<"$resources" || fail "no ${wanted#*:} resource"
+done
+manifest=$(grep -ao '<requestedExecutionLevel[^>]*>' "$file" | head -n1)
+grep -q 'level="requireAdministrator"' <<<"$manifest" || fail "manifest does not require administrator rights: $manifest"
+grep -q 'uiAccess="false"' <<<"$manifest" || fail "manifest uiAccess is not false: $manifest"
+
 echo "$file: $format, GUI, imports: $(echo $dlls)"
+echo "resources: $(echo $resources); $manifest"
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $(( failures > 0 ))

@@ -119,6 +119,11 @@ void ConsoleFrontEnd::show(bool force) {
     // Within a run only the status lines move; they are shown at most every
     // 100 ms, so printing costs the run next to nothing.
     if (!statusPending_ || now - lastStatusShown_ < kStatusInterval) return;
+    // Clearing both lines before anything was shown tells nothing.
+    if (!controls_[kIdStatusLine1].printed && controls_[kIdStatusLine1].text.empty() &&
+        controls_[kIdStatusLine2].text.empty()) {
+      return;
+    }
     if (terminal_) {
       out_ << "\r\033[K" << one_line(controls_[kIdStatusLine1].text) << " | "
            << one_line(controls_[kIdStatusLine2].text) << std::flush;

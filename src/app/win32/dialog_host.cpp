@@ -110,8 +110,10 @@ std::optional<std::string> Win32DialogView::prompt_open_file(const OpenFilePromp
   request.lpstrTitle = prompt.title.empty() ? nullptr : prompt.title.c_str();
   request.lpstrDefExt = prompt.defaultExtension.empty() ? nullptr : prompt.defaultExtension.c_str();
   request.Flags = (prompt.explorerStyle ? OFN_EXPLORER : 0) | (prompt.showHelp ? OFN_SHOWHELP : 0) |
+                  (prompt.pathMustExist ? OFN_PATHMUSTEXIST : 0) |
                   (prompt.fileMustExist ? OFN_FILEMUSTEXIST : 0) |
-                  (prompt.hideReadOnly ? OFN_HIDEREADONLY : 0);
+                  (prompt.hideReadOnly ? OFN_HIDEREADONLY : 0) |
+                  (prompt.enableSizing ? OFN_ENABLESIZING : 0);
   if (!GetOpenFileNameA(&request)) return std::nullopt;
   return std::string(file);
 }

@@ -66,6 +66,11 @@ bool list_current_directory(std::vector<DirectoryEntry>& entries) {
   return true;
 }
 
+bool entry_exists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
 void sleep_milliseconds(unsigned milliseconds) {
   timespec pause{static_cast<time_t>(milliseconds / 1000),
                  static_cast<long>(milliseconds % 1000) * 1000000L};

@@ -135,6 +135,17 @@ std::uint64_t File::length() {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+void File::make_executable() {
+  if (!is_open()) raise(error::kInvalidHandle);
+  struct stat info {};
+  if (::fstat(fd_of(handle_), &info) != 0) raise(error_from_errno(errno));
+  if (!S_ISREG(info.st_mode)) return;
+  const mode_t readable = info.st_mode & 0444;
+  if (::fchmod(fd_of(handle_), info.st_mode | (readable >> 2)) != 0) {
+    raise(error_from_errno(errno));
+  }
+}
+
 std::string full_path(const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
   char buffer[4096];

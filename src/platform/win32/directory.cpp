@@ -31,6 +31,14 @@ bool list_current_directory(std::vector<DirectoryEntry>& entries) {
   return true;
 }
 
+bool entry_exists(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
 void sleep_milliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
 }  // namespace mendkit::platform

@@ -106,6 +106,10 @@ std::uint64_t File::length() {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+void File::make_executable() {
+  if (!is_open()) raise(ERROR_INVALID_HANDLE);
+}
+
 std::string full_path(const std::string& path) {
   char buffer[MAX_PATH * 4];
   char* filePart = nullptr;

@@ -9,7 +9,10 @@
 #include "app/running_application.h"
 #include "platform/path_separator.h"
 #include "support/child_process.h"
+#include "support/environment.h"
 #include "support/recording_view.h"
+#include "support/temp_dir.h"
+#include "unit/records/registry_scratch.h"
 #include "unit/app/fake_runs.h"
 
 namespace mendkit {
@@ -34,6 +37,13 @@ class DialogTest : public testing::Test {
     return *dialog_;
   }
 
+  // A registry and a Program Files folder of the test's own.
+  test::RegistryScratch scratch;
+  test::TempDir programFiles;
+#ifndef _WIN32
+  test::EnvironmentOverride programFilesVariable{"MENDKIT_PROGRAM_FILES",
+                                                 programFiles.path().string()};
+#endif
   test::SettingsGuard guard;
   const std::string unstamped_ = app_settings().dataOffsetMarker;
   test::RecordingView view;

@@ -11,3 +11,4 @@ if(NOT WIN32)
     unit/records/registry_store_test.cpp
   )
 endif()
+list(APPEND MENDKIT_UNIT_TEST_SOURCES unit/records/install_folder_test.cpp)
