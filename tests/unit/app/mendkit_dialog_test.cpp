@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "app/application_settings.h"
 #include "app/guarded_dispatch.h"
 #include "app/running_application.h"
 #include "platform/path_separator.h"
+#include "records/install_folder.h"
+#include "records/install_record.h"
 #include "support/child_process.h"
 #include "support/environment.h"
 #include "support/recording_view.h"
@@ -231,6 +234,42 @@ TEST_F(DialogTest, PackerBrowseSplitsTheChosenFile) {
   dialog.state.patchFolder = "kept";
   dialog.OnBrowse();
   EXPECT_EQ(dialog.state.patchFolder, "kept");
+}
+
+TEST_F(DialogTest, InstallerBrowseCancelTakesTheDefaultFolderAndRefreshes) {
+  auto& dialog = start({}, true);
+  view.reports.clear();
+  view.nextChoice.reset();  // the user cancels
+  dialog.OnBrowse();
+  ASSERT_TRUE(view.lastPrompt);
+  EXPECT_EQ(view.lastPrompt->title, "Please Find The TK2009 Installation Folder");
+  const char s = platform::kPathSeparator;
+  EXPECT_EQ(dialog.state.installationFolder,
+            ProgramFilesFolder() + s + "Larkmoor" + s + "Tarnwick 2009");
+  EXPECT_EQ(view.text(kIdFolderField), " " + dialog.state.installationFolder);
+  // The details are refreshed for that folder; this program's header could not
+  // be read ("?"), so the check refuses and Update stays disabled.
+  EXPECT_FALSE(view.is_enabled(kIdOk));
+  EXPECT_EQ(view.text(kIdStatusLine2),
+            "Unable to install update - update version information is corrupt?");
+}
+
+TEST_F(DialogTest, InstallerBrowseToAnInstallationEnablesUpdate) {
+  auto& dialog = start({}, true);
+  dialog.state.updateVersion = "9.1.0";
+  const std::string folder = programFiles.file("Games");
+  std::filesystem::create_directories(folder);
+  test::write_file(folder + platform::kPathSeparator + "tk_dd.exe", "MZ");
+  scratch.remove_afterwards(platform::kHkeyLocalMachine, InstallKeyPath(app_settings()),
+                            kInstallRecordAccess);
+  WriteInstallVersion("9.0.4f", app_settings(), view);
+  view.nextChoice = folder + platform::kPathSeparator + "tk_dd.exe";
+  dialog.OnBrowse();
+  EXPECT_EQ(dialog.state.installationFolder, folder);
+  EXPECT_EQ(dialog.state.installedExecutable, "tk_dd.exe");
+  EXPECT_EQ(dialog.state.currentVersion, "9.0.4");
+  EXPECT_TRUE(view.is_enabled(kIdOk));
+  EXPECT_EQ(view.text(kIdStatusLine2), "Tarnwick 2009 version: 9.0.4");
 }
 
 TEST_F(DialogTest, ExitEndsTheDialog) {
