@@ -6,10 +6,9 @@
 
 #include "app/guarded_dispatch.h"
 #include "app/mendkit_dialog.h"
-#include "support/environment.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
-#include "unit/records/registry_scratch.h"
+#include "unit/records/isolated_machine.h"
 #include "unit/app/fake_runs.h"
 
 namespace mendkit {
@@ -33,13 +32,7 @@ class ConsoleTest : public testing::Test {
     return {out.str(), err.str()};
   }
 
-  // A registry and a Program Files folder of the test's own.
-  test::RegistryScratch scratch;
-  test::TempDir programFiles;
-#ifndef _WIN32
-  test::EnvironmentOverride programFilesVariable{"MENDKIT_PROGRAM_FILES",
-                                                 programFiles.path().string()};
-#endif
+  test::IsolatedMachine machine;
   test::SettingsGuard guard;
   test::FakeRuns runs;
 };

@@ -12,10 +12,9 @@
 #include "records/install_folder.h"
 #include "records/install_record.h"
 #include "support/child_process.h"
-#include "support/environment.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
-#include "unit/records/registry_scratch.h"
+#include "unit/records/isolated_machine.h"
 #include "unit/app/fake_runs.h"
 
 namespace mendkit {
@@ -40,13 +39,7 @@ class DialogTest : public testing::Test {
     return *dialog_;
   }
 
-  // A registry and a Program Files folder of the test's own.
-  test::RegistryScratch scratch;
-  test::TempDir programFiles;
-#ifndef _WIN32
-  test::EnvironmentOverride programFilesVariable{"MENDKIT_PROGRAM_FILES",
-                                                 programFiles.path().string()};
-#endif
+  test::IsolatedMachine machine;
   test::SettingsGuard guard;
   const std::string unstamped_ = app_settings().dataOffsetMarker;
   test::RecordingView view;
@@ -257,10 +250,10 @@ TEST_F(DialogTest, InstallerBrowseCancelTakesTheDefaultFolderAndRefreshes) {
 TEST_F(DialogTest, InstallerBrowseToAnInstallationEnablesUpdate) {
   auto& dialog = start({}, true);
   dialog.state.updateVersion = "9.1.0";
-  const std::string folder = programFiles.file("Games");
+  const std::string folder = machine.programFiles.file("Games");
   std::filesystem::create_directories(folder);
   test::write_file(folder + platform::kPathSeparator + "tk_dd.exe", "MZ");
-  scratch.remove_afterwards(platform::kHkeyLocalMachine, InstallKeyPath(app_settings()),
+  machine.scratch.remove_afterwards(platform::kHkeyLocalMachine, InstallKeyPath(app_settings()),
                             kInstallRecordAccess);
   WriteInstallVersion("9.0.4f", app_settings(), view);
   view.nextChoice = folder + platform::kPathSeparator + "tk_dd.exe";

@@ -8,10 +8,9 @@
 #include "app/dialog_state.h"
 #include "platform/path_separator.h"
 #include "records/install_record.h"
-#include "support/environment.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
-#include "unit/records/registry_scratch.h"
+#include "unit/records/isolated_machine.h"
 
 namespace mendkit {
 namespace {
@@ -44,12 +43,8 @@ class InstallFolderTest : public testing::Test {
     return folder;
   }
 
-  test::RegistryScratch scratch;
-  test::TempDir programFiles;
-#ifndef _WIN32
-  test::EnvironmentOverride programFilesVariable{"MENDKIT_PROGRAM_FILES",
-                                                 programFiles.path().string()};
-#endif
+  test::IsolatedMachine machine;
+  test::RegistryScratch& scratch = machine.scratch;
   test::TempDir elsewhere;
   ApplicationSettings settings;
   DialogState state;
