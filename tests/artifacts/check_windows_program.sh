@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Windows program: the expected PE format, the GUI subsystem,
-# and imports from system DLLs only (no MinGW runtime DLL must be needed).
-# Usage: inspect_pe.sh OBJDUMP FORMAT FILE
+# imports from system DLLs only (no MinGW runtime DLL must be needed), and
+# the resources: dialog 102, icon 128, version information and a manifest
+# that asks for administrator rights.
+# Usage: check_windows_program.sh OBJDUMP FORMAT FILE
 set -u
 objdump=$1 format=$2 file=$3
 failures=0
