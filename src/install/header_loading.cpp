@@ -34,7 +34,7 @@ void store_values(const PatchHeader& header, DialogState& state, ApplicationSett
 // Field `failed` (0-based) could not be read: it takes its failure value and
 // the status lines say which part of the header is missing.
 void mark_failed_field(PatchHeader& header, int failed, Reporter& reporter) {
-  *header.fields()[failed] = failed < 4 ? "?" : "";
+  header.fields()[failed]->assign(failed < 4 ? 1 : 0, '?');  // "?", or empty
   reporter.set_status_lines(failed < 5 ? kUpdateVersionFailure : kMinimumMajorFailure, "");
 }
 

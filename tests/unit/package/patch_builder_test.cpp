@@ -118,7 +118,9 @@ TEST_F(BuilderTest, CopiesTheProgramStampedAndWritesTheHeader) {
 
 TEST_F(BuilderTest, SplitsFilesIntoBlocksAndShowsPercentages) {
   const std::vector<std::size_t> sizes = {0, 1, 9999, 10000, 10001, 20000, 25000};
-  for (std::size_t i = 0; i < sizes.size(); ++i) add("f" + std::to_string(i) + ".dat", sizes[i]);
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    add(std::string("f").append(std::to_string(i)).append(".dat"), sizes[i]);
+  }
   std::string result;
   ASSERT_TRUE(build(result)) << result;
   const auto read = payload();
