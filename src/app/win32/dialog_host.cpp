@@ -137,22 +137,21 @@ struct DialogHost {
   Win32DialogView& view;
 };
 
+// One message for the dialog; only called inside run_guarded.
 INT_PTR handle_message(DialogHost& host, UINT message, WPARAM wParam) {
   switch (message) {
     case WM_INITDIALOG:
-      run_guarded(host.view, [&] { host.dialog.OnInitDialog(); });
+      host.dialog.OnInitDialog();
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wParam) != BN_CLICKED) return FALSE;
       switch (LOWORD(wParam)) {
         case IDOK:
           // Enter reaches here even while the button is disabled.
-          if (IsWindowEnabled(GetDlgItem(host.view.window(), IDOK))) {
-            run_guarded(host.view, [&] { host.dialog.OnOK(); });
-          }
+          if (IsWindowEnabled(GetDlgItem(host.view.window(), IDOK))) host.dialog.OnOK();
           return TRUE;
-        case IDCANCEL: run_guarded(host.view, [&] { host.dialog.OnCancel(); }); return TRUE;
-        case IDC_BROWSE: run_guarded(host.view, [&] { host.dialog.OnBrowse(); }); return TRUE;
+        case IDCANCEL: host.dialog.OnCancel(); return TRUE;
+        case IDC_BROWSE: host.dialog.OnBrowse(); return TRUE;
         default: return FALSE;
       }
     case WM_PAINT:
@@ -164,6 +163,10 @@ INT_PTR handle_message(DialogHost& host, UINT message, WPARAM wParam) {
   }
 }
 
+// Every message the dialog handles goes through run_guarded: a FileError
+// (or anything else thrown) ends that message's action and is shown, and
+// never unwinds into the system's window code. WM_INITDIALOG still answers
+// TRUE when initialisation was cut short, so the dialog shows as it stands.
 INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(window, DWLP_USER, lParam);
@@ -171,7 +174,9 @@ INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wParam, LPAR
   }
   auto* host = reinterpret_cast<DialogHost*>(GetWindowLongPtrA(window, DWLP_USER));
   if (host == nullptr) return FALSE;
-  return handle_message(*host, message, wParam);
+  INT_PTR result = message == WM_INITDIALOG ? TRUE : FALSE;
+  run_guarded(host->view, [&] { result = handle_message(*host, message, wParam); });
+  return result;
 }
 
 }  // namespace
