@@ -1,6 +1,7 @@
 #include "package/patch_builder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
