@@ -124,6 +124,11 @@ void ConsoleFrontEnd::show(bool force) {
         controls_[kIdStatusLine2].text.empty()) {
       return;
     }
+    // The first lines worth showing come with the whole dialog, title first.
+    if (!controls_[kIdTitleLine].printed) {
+      show(true);
+      return;
+    }
     if (terminal_) {
       out_ << "\r\033[K" << one_line(controls_[kIdStatusLine1].text) << " | "
            << one_line(controls_[kIdStatusLine2].text) << std::flush;
