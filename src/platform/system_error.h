@@ -32,6 +32,7 @@ inline constexpr ErrorCode kNotSupported = 50;
 inline constexpr ErrorCode kFileExists = 80;
 inline constexpr ErrorCode kCannotMake = 82;
 inline constexpr ErrorCode kInvalidParameter = 87;
+inline constexpr ErrorCode kBadNetPath = 53;
 inline constexpr ErrorCode kBrokenPipe = 109;
 inline constexpr ErrorCode kDiskFull = 112;
 inline constexpr ErrorCode kCallNotImplemented = 120;
@@ -39,14 +40,17 @@ inline constexpr ErrorCode kInsufficientBuffer = 122;
 inline constexpr ErrorCode kInvalidName = 123;
 inline constexpr ErrorCode kNegativeSeek = 131;
 inline constexpr ErrorCode kDirNotEmpty = 145;
+inline constexpr ErrorCode kBadPathname = 161;
 inline constexpr ErrorCode kBusy = 170;
 inline constexpr ErrorCode kAlreadyExists = 183;
 inline constexpr ErrorCode kFilenameTooLong = 206;
 inline constexpr ErrorCode kMoreData = 234;
 inline constexpr ErrorCode kNoMoreItems = 259;
 inline constexpr ErrorCode kDirectory = 267;
+inline constexpr ErrorCode kNoAccess = 998;
 inline constexpr ErrorCode kRegistryCorrupt = 1015;
 inline constexpr ErrorCode kKeyDeleted = 1018;
+inline constexpr ErrorCode kExceptionInService = 1064;
 inline constexpr ErrorCode kIoDevice = 1117;
 }  // namespace error
 

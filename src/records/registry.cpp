@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/system_error.h"
+
 namespace mendkit {
 
 namespace {
@@ -14,11 +16,16 @@ using platform::RegSam;
 using platform::RegStatus;
 using platform::RegType;
 
-constexpr std::int32_t kInvalidHandle = 6;
-constexpr std::int32_t kNotEnoughMemory = 8;
-constexpr std::int32_t kInvalidParameter = 87;
-constexpr std::int32_t kMoreData = 234;
-constexpr std::int32_t kExceptionInService = 1064;
+// The registry speaks the system's error codes, held signed.
+constexpr std::int32_t status_of(platform::ErrorCode code) {
+  return static_cast<std::int32_t>(code);
+}
+
+constexpr std::int32_t kInvalidHandle = status_of(platform::error::kInvalidHandle);
+constexpr std::int32_t kNotEnoughMemory = status_of(platform::error::kNotEnoughMemory);
+constexpr std::int32_t kInvalidParameter = status_of(platform::error::kInvalidParameter);
+constexpr std::int32_t kMoreData = status_of(platform::error::kMoreData);
+constexpr std::int32_t kExceptionInService = status_of(platform::error::kExceptionInService);
 
 // Buffers for names, class texts and string values: 2048 bytes, offered to
 // the registry as 2047 where a name must leave room for its zero.

@@ -26,6 +26,7 @@
 #include "platform/posix/registry_names.h"
 #include "platform/posix/registry_store.h"
 #include "platform/registry.h"
+#include "platform/system_error.h"
 
 namespace mendkit::platform {
 
@@ -36,19 +37,22 @@ using store::KeyRecord;
 using store::OpenedKey;
 using store::StoreLock;
 
-constexpr RegStatus kNotFound = 2;
-constexpr RegStatus kAccessDenied = 5;
-constexpr RegStatus kInvalidHandle = 6;
-constexpr RegStatus kNotEnoughMemory = 8;
-constexpr RegStatus kBadNetPath = 53;
-constexpr RegStatus kInvalidParameter = 87;
-constexpr RegStatus kCallNotImplemented = 120;
-constexpr RegStatus kBadPathname = 161;
-constexpr RegStatus kMoreData = 234;
-constexpr RegStatus kNoMoreItems = 259;
-constexpr RegStatus kNoAccess = 998;
-constexpr RegStatus kKeyDeleted = 1018;
-constexpr RegStatus kIoDevice = 1117;
+// The registry speaks the system's error codes, held signed.
+constexpr RegStatus status_of(platform::ErrorCode code) { return static_cast<RegStatus>(code); }
+
+constexpr RegStatus kNotFound = status_of(error::kFileNotFound);
+constexpr RegStatus kAccessDenied = status_of(error::kAccessDenied);
+constexpr RegStatus kInvalidHandle = status_of(error::kInvalidHandle);
+constexpr RegStatus kNotEnoughMemory = status_of(error::kNotEnoughMemory);
+constexpr RegStatus kBadNetPath = status_of(error::kBadNetPath);
+constexpr RegStatus kInvalidParameter = status_of(error::kInvalidParameter);
+constexpr RegStatus kCallNotImplemented = status_of(error::kCallNotImplemented);
+constexpr RegStatus kBadPathname = status_of(error::kBadPathname);
+constexpr RegStatus kMoreData = status_of(error::kMoreData);
+constexpr RegStatus kNoMoreItems = status_of(error::kNoMoreItems);
+constexpr RegStatus kNoAccess = status_of(error::kNoAccess);
+constexpr RegStatus kKeyDeleted = status_of(error::kKeyDeleted);
+constexpr RegStatus kIoDevice = status_of(error::kIoDevice);
 
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
