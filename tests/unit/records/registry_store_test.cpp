@@ -19,6 +19,7 @@
 #include "records/registry.h"
 #include "support/temp_dir.h"
 #include "unit/records/registry_scratch.h"
+#include "unit/records/scratch_key_test.h"
 
 namespace mendkit {
 namespace {
@@ -30,15 +31,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kFileNotFound = 2;
 constexpr std::int32_t kRegistryCorrupt = 1015;
 
-class RegistryStoreTest : public ::testing::Test {
+class RegistryStoreTest : public test::ScratchKeyTest {
  protected:
-  void open(CRegistry& registry, const std::string& below = {}) {
-    ASSERT_TRUE(registry.Connect(kHkeyCurrentUser));
-    ASSERT_TRUE(registry.CreateKey(path(below).c_str())) << registry.GetLastErrorCode();
-  }
-  std::string path(const std::string& below = {}) const {
-    return below.empty() ? scratch_.key_path() : scratch_.key_path() + "\\" + below;
-  }
   fs::path key_file(const std::string& below) const {
     platform::store::KeyPath key = {"HKEY_CURRENT_USER"};
     std::string rest = path(below);
@@ -48,8 +42,6 @@ class RegistryStoreTest : public ::testing::Test {
     key.push_back(rest);
     return platform::store::key_file(key);
   }
-
-  test::RegistryScratch scratch_;
 };
 
 // The data a writer gives a value in one generation: the generation number,

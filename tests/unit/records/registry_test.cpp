@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "unit/records/registry_scratch.h"
+#include "unit/records/scratch_key_test.h"
 
 namespace mendkit {
 namespace {
@@ -29,17 +30,8 @@ constexpr std::int32_t kKeyDeleted = 1018;
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public test::ScratchKeyTest {
  protected:
-  // Connects to HKEY_CURRENT_USER and creates (or opens) the test's key, or
-  // a path below it, leaving it open.
-  void open(CRegistry& registry, const std::string& below = {}) {
-    ASSERT_TRUE(registry.Connect(kHkeyCurrentUser));
-    ASSERT_TRUE(registry.CreateKey(path(below).c_str())) << registry.GetLastErrorCode();
-  }
-  std::string path(const std::string& below = {}) const {
-    return below.empty() ? scratch_.key_path() : scratch_.key_path() + "\\" + below;
-  }
   // The type and exact bytes of a value of the open key.
   static std::pair<RegType, Bytes> raw_value(CRegistry& registry, const char* name) {
     Bytes data(64);
@@ -49,8 +41,6 @@ class RegistryTest : public ::testing::Test {
     data.resize(size);
     return {type, data};
   }
-
-  test::RegistryScratch scratch_;
 };
 
 TEST_F(RegistryTest, ConnectingToAnotherComputersUserKeysFailsWithInvalidHandle) {
