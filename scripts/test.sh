@@ -9,7 +9,7 @@ cd "$root"
 
 status=0
 echo "== native tests"
-ctest --preset linux || status=1
+ctest --preset linux -j "$(nproc)" || status=1
 echo "== Windows tests under wine64"
 "$root/scripts/with-wine.sh" "$root/build/win64/wineprefix" ctest --preset win64 || status=1
 exit $status

@@ -6,24 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "app/reporter.h"
+#include "core/file_prompt.h"
+#include "core/reporter.h"
 
 namespace mendkit {
 
-struct OpenFilePrompt {
-  std::string title;             // empty: the system's own title
-  std::string initialFile;       // file name the prompt starts with
-  std::string defaultExtension;  // appended when the user types none
-  std::string filter;            // "Name|pattern|Name|pattern||"
-  bool explorerStyle = true;
-  bool showHelp = false;
-  bool pathMustExist = false;
-  bool fileMustExist = false;
-  bool hideReadOnly = false;
-  bool enableSizing = false;
-};
-
-class DialogView : public Reporter {
+class DialogView : public Reporter, public FilePrompt {
  public:
   virtual void set_control_text(int id, const std::string& text) = 0;
   virtual void enable_control(int id, bool enabled) = 0;
@@ -38,8 +26,6 @@ class DialogView : public Reporter {
   virtual void close_dialog() = 0;
   // Ends the dialog at once (Exit, Escape).
   virtual void end_dialog() = 0;
-  // The chosen file's full path, or none when the user cancelled.
-  virtual std::optional<std::string> prompt_open_file(const OpenFilePrompt& prompt) = 0;
   // A box with a stop icon, for file errors that ended an action.
   virtual void stop_box(const std::string& text, const std::string& caption) = 0;
 };

@@ -1,7 +1,7 @@
 #include "app/mendkit_dialog.h"
 
-#include "app/application_settings.h"
-#include "app/reporting.h"
+#include "core/application_settings.h"
+#include "core/reporting.h"
 #include "app/running_application.h"
 #include "app/window_title.h"
 #include "install/header_loading.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/dialog_runs.h"
-#include "app/dialog_state.h"
+#include "core/dialog_state.h"
 #include "app/dialog_view.h"
 
 namespace mendkit {

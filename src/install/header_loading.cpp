@@ -1,9 +1,9 @@
 #include "install/header_loading.h"
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
-#include "app/reporter.h"
-#include "app/reporting.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
+#include "core/reporter.h"
+#include "core/reporting.h"
 #include "package/blocks.h"
 #include "package/data_offset_marker.h"
 #include "package/patch_format.h"

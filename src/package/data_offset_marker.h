@@ -1,25 +1,16 @@
-// The data-offset marker: a 26-character text in the program's constant data
-// that the builder overwrites, in the copy it makes, with the file offset at
-// which the payload begins.
-//
-//   unstamped (as built): "patch update data" + 9 characters without "z"
-//   stamped:              "patch update data" + "z" + offset as "%8X"
+// Stamping and reading the data-offset marker (its text: core/image_marker.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace mendkit {
+#include "core/image_marker.h"
 
-inline constexpr std::size_t kDataOffsetMarkerLength = 26;
+namespace mendkit {
 
 // Texts that sort below this one were never stamped.
 inline constexpr const char* kPackerReferenceText = "patch update data location";
-
-// The marker exactly as it stands in this program's image: unstamped in a
-// build, stamped in a patch executable.
-std::string image_data_offset_marker();
 
 // Finds the first occurrence of markerText's 26 characters in image and
 // overwrites its separator and offset field with "z" and offset as "%8X".

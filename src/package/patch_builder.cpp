@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
-#include "app/reporter.h"
-#include "app/reporting.h"
-#include "install/version_rules.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
+#include "core/reporter.h"
+#include "core/reporting.h"
+#include "core/version_triple.h"
 #include "package/blocks.h"
 #include "package/data_offset_marker.h"
 #include "package/patch_format.h"
 #include "platform/directory.h"
 #include "platform/path_separator.h"
-#include "platform/process.h"
 
 namespace mendkit {
 
@@ -24,6 +24,16 @@ namespace {
 constexpr std::uint64_t kLargestStoredFile = 0xFFFFFFFFu;
 // The payload offset is read back as a signed 32-bit value and must be > 0.
 constexpr std::uint64_t kLargestProgramFile = 0x7FFFFFFFu;
+
+// Windows names its programs "name.exe" and accepts either separator; Linux
+// programs carry no extension.
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\/";
+constexpr bool kProgramsHaveExtensions = true;
+#else
+constexpr const char* kSeparators = "/";
+constexpr bool kProgramsHaveExtensions = false;
+#endif
 
 bool has_extension(const std::string& name, const char* extension) {
   const auto dot = name.find_last_of('.');
@@ -45,15 +55,16 @@ std::string join(const std::string& folder, const std::string& name) {
 std::string patch_output_path(const std::string& ownPath, const std::string& patcherName,
                               const std::string& updateVersion, const std::string& shortName) {
   if (!patcherName.empty()) return patcherName;
-  const auto firstDot = ownPath.find('.');
-  if (ownPath.empty() || firstDot == std::string::npos) return {};
+  if (ownPath.empty()) return {};
+  // The version goes before the first "." of the file name, never of a folder.
+  const auto nameStart = ownPath.find_last_of(kSeparators) + 1;  // npos + 1 == 0
+  const auto firstDot = ownPath.find('.', nameStart);
+  if (firstDot == std::string::npos && kProgramsHaveExtensions) return {};
   if (!updateVersion.empty()) {
+    if (firstDot == std::string::npos) return ownPath + " " + updateVersion;
     return ownPath.substr(0, firstDot) + " " + updateVersion + ownPath.substr(firstDot);
   }
-  const auto lastSeparator = ownPath.find_last_of(platform::kPathSeparator);
-  const std::string folder =
-      lastSeparator == std::string::npos ? std::string() : ownPath.substr(0, lastSeparator + 1);
-  std::string path = folder + shortName + "  Patch Packer.exe";
+  std::string path = ownPath.substr(0, nameStart) + shortName + "  Patch Packer.exe";
   if (path == ownPath) path += "-2";
   return path;
 }
@@ -64,8 +75,11 @@ std::string check_program_file_size(std::uint64_t length, const std::string& pat
 }
 
 PatchBuilder::PatchBuilder(DialogState& state, Reporter& reporter,
-                           const ApplicationSettings& settings)
-    : state_(state), reporter_(reporter), settings_(settings) {}
+                           const ApplicationSettings& settings, std::string sourceProgram)
+    : state_(state),
+      reporter_(reporter),
+      settings_(settings),
+      sourceProgram_(std::move(sourceProgram)) {}
 
 bool PatchBuilder::build_patch_executable(std::string& result) {
   result.clear();
@@ -77,7 +91,7 @@ bool PatchBuilder::build_patch_executable(std::string& result) {
     result = "Invalid version";
     return false;
   }
-  const std::string ownPath = platform::own_executable_path();
+  const std::string& ownPath = sourceProgram_;
   platform::File source;
   platform::ErrorCode error = 0;
   if (!source.open(ownPath, platform::kReadExclusive, error)) {

@@ -17,7 +17,10 @@ struct DialogState;
 class Reporter;
 
 // The path a patch executable is written to: patcherName when given, else
-// derived from the program's own path. Empty when none can be derived.
+// derived from the program's own path: the version goes before the first "."
+// of the file name (after the name on Linux, whose programs have no
+// extension); without a version, "<short name>  Patch Packer.exe" in the
+// program's folder. Empty when none can be derived.
 std::string patch_output_path(const std::string& ownPath, const std::string& patcherName,
                               const std::string& updateVersion, const std::string& shortName);
 
@@ -27,7 +30,10 @@ std::string check_program_file_size(std::uint64_t length, const std::string& pat
 
 class PatchBuilder {
  public:
-  PatchBuilder(DialogState& state, Reporter& reporter, const ApplicationSettings& settings);
+  // sourceProgram is the program file the patch is copied from: the running
+  // program's own file.
+  PatchBuilder(DialogState& state, Reporter& reporter, const ApplicationSettings& settings,
+               std::string sourceProgram);
 
   // Fills result with the final text; true only when the build completed.
   bool build_patch_executable(std::string& result);
@@ -50,6 +56,7 @@ class PatchBuilder {
   DialogState& state_;
   Reporter& reporter_;
   const ApplicationSettings& settings_;
+  std::string sourceProgram_;
   bool writingPass_ = false;
 };
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
-#include "app/dialog_view.h"
-#include "app/reporting.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
+#include "core/file_prompt.h"
+#include "core/reporting.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/path_separator.h"
@@ -69,7 +69,7 @@ std::string FindInstallFolder(DialogState& state, const ApplicationSettings& set
 }
 
 std::string BrowseForInstallFolder(DialogState& state, const ApplicationSettings& settings,
-                                   DialogView& view) {
+                                   FilePrompt& prompter) {
   OpenFilePrompt prompt;
   prompt.filter = settings.applicationShortName + " Executable (" + settings.applicationExe + ")|" +
                   settings.applicationExe + "||";
@@ -79,7 +79,7 @@ std::string BrowseForInstallFolder(DialogState& state, const ApplicationSettings
   prompt.pathMustExist = true;
   prompt.fileMustExist = true;
   prompt.enableSizing = true;
-  const auto chosen = view.prompt_open_file(prompt);
+  const auto chosen = prompter.prompt_open_file(prompt);
   if (!chosen) return DefaultInstallFolder(settings);
   const auto cut = chosen->find_last_of(platform::kPathSeparator);
   if (cut == std::string::npos) return {};

@@ -9,7 +9,7 @@ namespace mendkit {
 
 struct ApplicationSettings;
 struct DialogState;
-class DialogView;
+class FilePrompt;
 class Reporter;
 
 std::string ProgramFilesFolder();
@@ -31,6 +31,6 @@ std::string FindInstallFolder(DialogState& state, const ApplicationSettings& set
 // Asks the user for the application's executable. The chosen file's folder,
 // with installedExecutable set to its name; the default folder on Cancel.
 std::string BrowseForInstallFolder(DialogState& state, const ApplicationSettings& settings,
-                                   DialogView& view);
+                                   FilePrompt& prompter);
 
 }  // namespace mendkit

@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
-#include "app/reporting.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
+#include "core/reporting.h"
 #include "records/registry.h"
 
 namespace mendkit {

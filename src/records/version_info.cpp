@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
 #include "platform/path_separator.h"
 
 namespace mendkit {

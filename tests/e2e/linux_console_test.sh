@@ -49,8 +49,12 @@ Disk full while accessing /dev/full.
 expect_not_contains "no completion text" "$out" "Completed"
 expect_contains "dialog stays open with its buttons" "$out" "button: Build (enabled)"
 
-echo "# a program path without a dot cannot name its patch"
-out=$(echo exit | "$mendkit" -pack_patch_data "${pack_options[@]}" 2>&1)
-expect_contains "invalid name" "$out" "status 1: Invalid name for patcher exe"
+echo "# without -patcher_name the patch is named after the program, beside it"
+mkdir -p "$work/tools.v2"
+cp "$mendkit" "$work/tools.v2/mendkit"
+out=$(echo exit | "$work/tools.v2/mendkit" -pack_patch_data "${pack_options[@]}" 2>&1)
+expect_contains "derived name completes" "$out" "status 1: Completed - 5 files added to patch executable"
+expect_eq "patch beside the program" "$(ls "$work/tools.v2")" "mendkit
+mendkit 9.0.0"
 
 finish

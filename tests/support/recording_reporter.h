@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/reporter.h"
+#include "core/reporter.h"
 
 namespace mendkit::test {
 

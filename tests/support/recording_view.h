@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application_settings.h"
+#include "core/application_settings.h"
 #include "app/dialog_view.h"
 #include "support/recording_reporter.h"
 

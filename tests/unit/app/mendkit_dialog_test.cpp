@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/application_settings.h"
+#include "core/application_settings.h"
 #include "app/guarded_dispatch.h"
 #include "app/running_application.h"
 #include "platform/path_separator.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
 #include "package/patch_format.h"
 #include "support/recording_reporter.h"
 #include "support/temp_dir.h"

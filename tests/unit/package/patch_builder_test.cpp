@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
-#include "app/reporting.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
+#include "core/reporting.h"
 #include "platform/directory.h"
 #include "platform/path_separator.h"
 #include "platform/process.h"
@@ -40,6 +40,9 @@ class BuilderTest : public testing::Test {
     state.patchExecutable = "tk.exe";
     state.patcherName = out.file("patch.exe");
     settings.dataOffsetMarker = app_settings().dataOffsetMarker;
+    // Each test packs from a copy of its own, so tests running at once
+    // never hold the same program file.
+    fs::copy_file(platform::own_executable_path(), program);
   }
   ~BuilderTest() override { platform::set_current_directory(startFolder_); }
 
@@ -50,7 +53,7 @@ class BuilderTest : public testing::Test {
   }
 
   bool build(std::string& result) {
-    PatchBuilder builder(state, reporter, settings);
+    PatchBuilder builder(state, reporter, settings, program);
     return builder.build_patch_executable(result);
   }
 
@@ -65,6 +68,7 @@ class BuilderTest : public testing::Test {
   }
 
   test::TempDir source, out;
+  const std::string program = out.file("packer.exe");
   DialogState state;
   ApplicationSettings settings;
   HookedReporter reporter;
@@ -96,7 +100,7 @@ TEST_F(BuilderTest, CopiesTheProgramStampedAndWritesTheHeader) {
   settings.applicationLongName = "Demo App";
   std::string result;
   ASSERT_TRUE(build(result)) << result;
-  const std::string own = test::read_file(platform::own_executable_path());
+  const std::string own = test::read_file(program);
   const std::string built = test::read_file(state.patcherName);
   const auto payloadInfo = payload();
   EXPECT_EQ(payloadInfo.offset, own.size());
@@ -188,7 +192,7 @@ TEST_F(BuilderTest, RefusesMissingInputsAndBadVersionsBeforeTouchingAnything) {
 
 TEST_F(BuilderTest, OutputThatCannotBeCreatedIsReportedInABoxAndTheText) {
   add("a.dat", 1);
-  state.patcherName = platform::own_executable_path();  // the running program itself
+  state.patcherName = program;  // the program the build copies from
   std::string result;
   EXPECT_FALSE(build(result));
   EXPECT_EQ(result, "Unable to create new executable image.\n" + state.patcherName);
@@ -256,7 +260,7 @@ TEST_F(BuilderTest, FilesOf4GiBAreRefusedBeforeAnythingIsWritten) {
   std::string result;
   EXPECT_FALSE(build(result));
   EXPECT_EQ(result, "Unable to add a file of 4 GiB or more to a patch\nFile = " + huge.string());
-  EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(platform::own_executable_path()));
+  EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(program));
 }
 
 TEST_F(BuilderTest, BackslashInALinuxNameIsRefused) {
@@ -266,24 +270,56 @@ TEST_F(BuilderTest, BackslashInALinuxNameIsRefused) {
   EXPECT_FALSE(build(result));
   EXPECT_EQ(result, "Unable to add a file whose name contains a backslash\nFile = " +
                         (source.path() / "odd\\name.dat").string());
-  EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(platform::own_executable_path()));
+  EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(program));
 }
 #endif
 
-TEST(PatchOutputPath, DerivedFromTheProgramPath) {
+TEST(PatchOutputPath, DerivedFromTheProgramFileName) {
   const std::string s(1, platform::kPathSeparator);
   const std::string tools = "C:" + s + "Tools" + s;
-  EXPECT_EQ(patch_output_path(tools + "packer.exe", "", "9.1.0", "TK2009"),
-            tools + "packer 9.1.0.exe");
-  EXPECT_EQ(patch_output_path("C:" + s + "Tools.old" + s + "packer.exe", "", "9.1.0", "TK2009"),
-            "C:" + s + "Tools 9.1.0.old" + s + "packer.exe");
-  EXPECT_EQ(patch_output_path(tools + "packer.exe", "", "", "TK2009"),
-            tools + "TK2009  Patch Packer.exe");
-  EXPECT_EQ(patch_output_path(tools + "TK2009  Patch Packer.exe", "", "", "TK2009"),
-            tools + "TK2009  Patch Packer.exe-2");
-  EXPECT_EQ(patch_output_path(tools + "packer.exe", "out.exe", "9.1.0", "TK2009"), "out.exe");
-  EXPECT_EQ(patch_output_path(s + "usr" + s + "bin" + s + "mendkit", "", "9.1.0", "TK2009"), "");
-  EXPECT_EQ(patch_output_path("", "", "", "TK2009"), "");
+  const std::string dotted = "C:" + s + "Tools.v2" + s;
+  const std::string linuxProgram = s + "root" + s + ".cache" + s + "b" + s + "mendkit";
+#ifdef _WIN32
+  const std::string withoutDot9 = "";  // a Windows program must be named "name.exe"
+  const std::string withoutDot = "";
+#else
+  const std::string withoutDot9 = linuxProgram + " 9.1.0";
+  const std::string withoutDot = s + "root" + s + ".cache" + s + "b" + s + "TK2009  Patch Packer.exe";
+#endif
+  const struct {
+    std::string own, patcherName, version, expected;
+  } cases[] = {
+      {tools + "packer.exe", "", "9.1.0", tools + "packer 9.1.0.exe"},
+      {dotted + "packer.exe", "", "9.1.0", dotted + "packer 9.1.0.exe"},
+      {dotted + "packer.v2.exe", "", "9.1.0", dotted + "packer 9.1.0.v2.exe"},
+      {tools + "packer.exe", "", "", tools + "TK2009  Patch Packer.exe"},
+      {dotted + "packer.exe", "", "", dotted + "TK2009  Patch Packer.exe"},
+      {tools + "TK2009  Patch Packer.exe", "", "", tools + "TK2009  Patch Packer.exe-2"},
+      {tools + "packer.exe", "out.exe", "9.1.0", "out.exe"},
+      {"packer.exe", "", "9.1.0", "packer 9.1.0.exe"},
+      {linuxProgram, "", "9.1.0", withoutDot9},
+      {linuxProgram, "", "", withoutDot},
+      {"", "", "9.1.0", ""},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(patch_output_path(c.own, c.patcherName, c.version, "TK2009"), c.expected) << c.own;
+  }
+}
+
+// The derived name is where the build writes, also from a dotted folder.
+TEST_F(BuilderTest, DerivedNameStaysInTheProgramsFolder) {
+  add("a.dat", 1);
+  const fs::path folder = out.path() / "tools.v2 dir";
+  fs::create_directories(folder);
+  const fs::path copy = folder / "packer.exe";
+  fs::copy_file(program, copy);
+  state.patcherName.clear();
+  state.updateVersion = "9.1.0";
+  PatchBuilder builder(state, reporter, settings, copy.string());
+  std::string result;
+  ASSERT_TRUE(builder.build_patch_executable(result)) << result;
+  EXPECT_TRUE(fs::exists(folder / "packer 9.1.0.exe"));
 }
 
 }  // namespace

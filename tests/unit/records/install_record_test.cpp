@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
-#include "app/reporting.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
+#include "core/reporting.h"
 #include "records/registry.h"
 #include "support/recording_reporter.h"
 #include "support/temp_dir.h"

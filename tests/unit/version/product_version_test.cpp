@@ -2,7 +2,7 @@
 // resource: the comma and space rules, and which folder and file it reads.
 #include <gtest/gtest.h>
 
-#include "app/dialog_state.h"
+#include "core/dialog_state.h"
 #include "records/version_info.h"
 #include "support/temp_dir.h"
 #include "unit/version/version_fixtures.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_state.h"
+#include "core/dialog_state.h"
 #include "platform/version_resource.h"
 #include "unit/version/version_fixtures.h"
 

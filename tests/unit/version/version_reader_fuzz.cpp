@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_state.h"
+#include "core/dialog_state.h"
 #include "platform/posix/pe_layout.h"
 #include "platform/posix/pe_resource_directory.h"
 #include "platform/posix/pe_source.h"

@@ -1,7 +1,7 @@
-#include "app/command_line.h"
+#include "core/command_line.h"
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
 
 namespace mendkit {
 

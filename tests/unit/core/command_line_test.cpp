@@ -1,9 +1,9 @@
-#include "app/command_line.h"
+#include "core/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
 
 namespace mendkit {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/reporting.h"
+#include "core/reporting.h"
 
 #include <cstdio>
 
-#include "app/application_settings.h"
-#include "app/dialog_state.h"
-#include "app/reporter.h"
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
+#include "core/reporter.h"
 
 namespace mendkit {
 

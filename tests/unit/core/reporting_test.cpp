@@ -1,8 +1,8 @@
-#include "app/reporting.h"
+#include "core/reporting.h"
 
 #include <gtest/gtest.h>
 
-#include "app/application_settings.h"
+#include "core/application_settings.h"
 #include "support/recording_view.h"
 
 namespace mendkit {

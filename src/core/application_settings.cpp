@@ -1,6 +1,6 @@
-#include "app/application_settings.h"
+#include "core/application_settings.h"
 
-#include "package/data_offset_marker.h"
+#include "core/image_marker.h"
 
 namespace mendkit {
 

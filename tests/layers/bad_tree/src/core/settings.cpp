@@ -1,0 +1,3 @@
+#include <windows.h>
+#include <ShlObj.h>
+#include <string>

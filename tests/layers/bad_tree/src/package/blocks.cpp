@@ -1,0 +1,3 @@
+#include "package/blocks.h"
+#include "install/version_rules.h"
+#include "resource.h"

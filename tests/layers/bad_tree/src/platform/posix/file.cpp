@@ -1,0 +1,2 @@
+#include "platform/file.h"
+#  include "platform/win32/handle.h"

@@ -1,0 +1,4 @@
+#include "install_note.h"
+#include "core/settings.h"
+#include "app/dialog_view.h"
+#include <string>

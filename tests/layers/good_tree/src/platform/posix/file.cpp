@@ -1,0 +1,3 @@
+#include <shadow.h>
+#include "platform/file.h"
+#include "pe.h"

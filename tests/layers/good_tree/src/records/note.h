@@ -1,0 +1,3 @@
+#pragma once
+#include "core/settings.h"
+#include "platform/file.h"
