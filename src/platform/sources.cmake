@@ -17,3 +17,17 @@ list(APPEND MENDKIT_POSIX_SOURCES
   platform/posix/pe_version_tree.cpp
   platform/posix/version_resource.cpp
 )
+
+# The installer's file-system operations and the file replaced on commit.
+list(APPEND MENDKIT_PORTABLE_SOURCES
+  platform/replacement_file.cpp
+)
+list(APPEND MENDKIT_WIN32_SOURCES
+  platform/win32/crt_errno.cpp
+  platform/win32/file_system.cpp
+  platform/win32/long_path.cpp
+)
+list(APPEND MENDKIT_POSIX_SOURCES
+  platform/posix/file_system.cpp
+  platform/posix/listing_order.cpp
+)

@@ -2,35 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "platform/directory.h"
+#include "platform/posix/listing_order.h"
 
 namespace mendkit::platform {
 
 namespace {
-
-unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-// NTFS orders names by their upper-cased characters; names that differ only
-// in case (possible here, not there) then follow by their raw bytes.
-bool listing_order(const DirectoryEntry& a, const DirectoryEntry& b) {
-  const auto less = [](char x, char y) {
-    return upper(static_cast<unsigned char>(x)) < upper(static_cast<unsigned char>(y));
-  };
-  if (std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                   less)) {
-    return true;
-  }
-  if (std::lexicographical_compare(b.name.begin(), b.name.end(), a.name.begin(), a.name.end(),
-                                   less)) {
-    return false;
-  }
-  return a.name < b.name;
-}
 
 struct DirCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
@@ -59,10 +41,7 @@ bool list_current_directory(std::vector<DirectoryEntry>& entries) {
     if (::stat(name.c_str(), &info) != 0) continue;  // vanished, or a dangling link
     named.push_back({name, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size)});
   }
-  std::sort(named.begin(), named.end(), listing_order);
-  entries.push_back({".", true, 0});
-  entries.push_back({"..", true, 0});
-  entries.insert(entries.end(), named.begin(), named.end());
+  entries = listing_in_ntfs_order(std::move(named));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/file.h"
+#include "platform/win32/long_path.h"
 
 namespace mendkit::platform {
 
@@ -37,8 +38,12 @@ bool File::open(const std::string& path, OpenMode mode, ErrorCode& error) noexce
   const DWORD share = mode.share == FileShare::readers ? FILE_SHARE_READ : 0;
   const DWORD disposition =
       mode.create == FileCreate::createOrTruncate ? CREATE_ALWAYS : OPEN_EXISTING;
-  const HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      is_long_path(path)
+          ? CreateFileW(extended_path(path).c_str(), access, share, nullptr, disposition,
+                        FILE_ATTRIBUTE_NORMAL, nullptr)
+          : CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     return false;

@@ -1,0 +1,51 @@
+// New content for a file, written beside it and put in place with one
+// replacing rename, so the target is never left half-written: it keeps its
+// old content (or stays absent) unless commit() succeeds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/system_error.h"
+
+namespace mendkit::platform {
+
+class ReplacementFile {
+ public:
+  // Appended to the target's name for the file the new content goes to:
+  // short, so a long target name still fits, and never ending in ".exe".
+  static constexpr const char* kSuffix = ".mk~";
+
+  ReplacementFile() = default;
+  // Without a successful commit: closes and removes the temporary file.
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Holds an existing target (not a symbolic link) open for writing,
+  // exclusively and untouched, until commit, so a target in use or denied is
+  // refused now; then creates the temporary file target + kSuffix
+  // exclusively. False with the code of the open that failed; nothing is
+  // left behind.
+  bool open(const std::string& target, ErrorCode& error) noexcept;
+
+  // Appends to the new content. A refusal raises FileError naming the target.
+  void write(const void* data, std::size_t count);
+
+  // Closes both files, gives the new content the old target's permissions
+  // (see adopt_permissions) and renames it over the target. False with the
+  // code when that fails; the temporary file is then removed and the target
+  // keeps its old content.
+  bool commit(ErrorCode& error) noexcept;
+
+ private:
+  void discard() noexcept;
+
+  std::string target_;
+  std::string temporary_;  // empty once renamed or removed
+  File targetFile_;       // the old target, held against other writers
+  File temporaryFile_;
+};
+
+}  // namespace mendkit::platform

@@ -1,0 +1,22 @@
+// Paths too long for the ANSI functions. CreateFileA, MoveFileExA,
+// SetFileAttributesA and the C runtime's narrow calls refuse a path of
+// MAX_PATH (260) characters or more, CreateDirectoryA already from 248. From
+// that length on a path goes to the wide function in its extended form.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace mendkit::platform {
+
+inline constexpr std::size_t kLongPathLength = 248;
+
+inline bool is_long_path(const std::string& path) { return path.size() >= kLongPathLength; }
+
+// The extended-length form of path for the wide functions: converted from the
+// ANSI code page, made absolute, prefixed with \\?\ (\\?\UNC\ for a network
+// path). A path that cannot be made absolute is only converted, so the
+// system refuses it with its own code.
+std::wstring extended_path(const std::string& path);
+
+}  // namespace mendkit::platform
