@@ -2,6 +2,7 @@
 
 #include "core/application_settings.h"
 #include "app/mendkit_dialog.h"
+#include "install/install_run.h"
 #include "package/patch_builder.h"
 #include "platform/process.h"
 
@@ -16,8 +17,9 @@ class StandardRuns final : public DialogRuns {
                          platform::own_executable_path());
     return builder.build_patch_executable(result);
   }
-  std::string install_patch(MendkitDialog&) override {
-    return "Installing is not available in this build";
+  std::string install_patch(MendkitDialog& dialog) override {
+    return mendkit::install_patch(dialog.state, app_settings(), dialog.view(),
+                                  platform::own_executable_path());
   }
 };
 

@@ -77,6 +77,10 @@ void load_patch_header(const std::string& programPath, DialogState& state,
 
 bool skip_patch_header(platform::File& file, Reporter& reporter) {
   FileSource source(file);
+  return skip_patch_header(source, reporter);
+}
+
+bool skip_patch_header(ByteSource& source, Reporter& reporter) {
   PatchHeader discarded;
   if (read_patch_header_fields(source, discarded) < PatchHeader::kFieldCount) {
     reporter.set_status_lines(kUpdateVersionFailure, "");

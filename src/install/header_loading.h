@@ -12,6 +12,7 @@ namespace mendkit {
 struct ApplicationSettings;
 struct DialogState;
 class Reporter;
+class ByteSource;
 
 // Reads one block of the open payload file into buffer (released first).
 bool read_block(platform::File& file, std::vector<std::uint8_t>& buffer, std::uint32_t& length);
@@ -28,7 +29,9 @@ void read_patch_header(DialogState& state, ApplicationSettings& settings, Report
 void load_patch_header(const std::string& programPath, DialogState& state,
                        ApplicationSettings& settings, Reporter& reporter);
 
-// Reads past the six header blocks from the file's position.
+// Reads past the six header blocks from the file's (or source's) position;
+// when one is short, status line 1 says so and the result is false.
 bool skip_patch_header(platform::File& file, Reporter& reporter);
+bool skip_patch_header(ByteSource& source, Reporter& reporter);
 
 }  // namespace mendkit

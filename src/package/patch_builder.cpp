@@ -14,6 +14,7 @@
 #include "package/blocks.h"
 #include "package/data_offset_marker.h"
 #include "package/patch_format.h"
+#include "package/stored_name.h"
 #include "platform/directory.h"
 #include "platform/path_separator.h"
 
@@ -206,12 +207,18 @@ std::string PatchBuilder::add_patch_folder(platform::File& output, std::string f
 }
 
 std::string PatchBuilder::check_in_counting_pass(const std::string& fullPath,
+                                                 const std::string& storedName,
                                                  std::uint64_t size) const {
-  // A backslash in a name made here would be stored as a folder separator
-  // and the file installed elsewhere.
-  if (platform::kPathSeparator != '\\' &&
-      fullPath.find('\\', state_.patchFolder.size()) != std::string::npos) {
-    return "Unable to add a file whose name contains a backslash\nFile = " + fullPath;
+  if (platform::kPathSeparator != '\\') {
+    // A backslash in a name made here would be stored as a folder separator
+    // and the file installed elsewhere.
+    if (fullPath.find('\\', state_.patchFolder.size()) != std::string::npos) {
+      return "Unable to add a file whose name contains a backslash\nFile = " + fullPath;
+    }
+    // Names such as "a:b" are fine here but refused by every installer.
+    if (!is_confined_name(storedName, NameRules::linux)) {
+      return "Unable to add a file whose name an installer would refuse\nFile = " + fullPath;
+    }
   }
   if (size > kLargestStoredFile) {
     return "Unable to add a file of 4 GiB or more to a patch\nFile = " + fullPath;
@@ -229,7 +236,7 @@ std::string PatchBuilder::add_patch_file(platform::File& output, std::string ful
                              "Adding file " + std::to_string(state_.filesDone) + ": " + name);
   // Files that cannot be stored are refused before anything of the payload
   // is written, and again here should a file have grown since.
-  if (std::string refusal = check_in_counting_pass(fullPath, listedSize); !refusal.empty()) {
+  if (std::string refusal = check_in_counting_pass(fullPath, name, listedSize); !refusal.empty()) {
     return refusal;
   }
   if (!writingPass_) return {};

@@ -48,7 +48,8 @@ class PatchBuilder {
 
  private:
   std::string copy_own_image(platform::File& source, platform::File& output);
-  std::string check_in_counting_pass(const std::string& fullPath, std::uint64_t size) const;
+  std::string check_in_counting_pass(const std::string& fullPath, const std::string& storedName,
+                                     std::uint64_t size) const;
   std::string write_file_blocks(platform::File& output, platform::File& input,
                                 const std::string& name, const std::string& fullPath);
   void show_progress(const std::string& name, int percent);

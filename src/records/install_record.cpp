@@ -43,24 +43,26 @@ RecordValue read_record_value(const char* valueName, const std::string& failureM
 // What the writers share: connect, create the record or else open it, and
 // write one value. Every failure is shown with the writer's message and the
 // code of the step that failed.
-void write_record_value(const char* valueName, const std::string& text,
+bool write_record_value(const char* valueName, const std::string& text,
                         const std::string& failureMessage, const ApplicationSettings& settings,
                         Reporter& reporter) {
   CRegistry registry;
   if (!registry.Connect(platform::kHkeyLocalMachine, nullptr)) {
     report_failure(reporter, failureMessage, registry);
-    return;
+    return false;
   }
   const std::string path = InstallKeyPath(settings);
   if (!registry.CreateKey(path.c_str(), "", platform::kRegOptionNonVolatile, kInstallRecordAccess,
                           nullptr, nullptr) &&
       !registry.OpenKey(path.c_str(), kInstallRecordAccess)) {
     report_failure(reporter, failureMessage, registry);
-    return;
+    return false;
   }
   if (!registry.SetStringValue(valueName, text)) {
     report_failure(reporter, failureMessage, registry);
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -86,15 +88,15 @@ std::string ReadInstalledVersion(const DialogState& state, const ApplicationSett
   return cut_version_suffix(productVersion(state.installationFolder, state.installedExecutable));
 }
 
-void WriteInstallVersion(std::string version, const ApplicationSettings& settings,
+bool WriteInstallVersion(std::string version, const ApplicationSettings& settings,
                          Reporter& reporter) {
-  write_record_value(kVersionValueName, version, "Unable to set install version information",
+  return write_record_value(kVersionValueName, version, "Unable to set install version information",
                      settings, reporter);
 }
 
-void WriteInstallFolder(std::string folder, const ApplicationSettings& settings,
+bool WriteInstallFolder(std::string folder, const ApplicationSettings& settings,
                         Reporter& reporter) {
-  write_record_value(kPathValueName, folder, "Unable to set install folder information",
+  return write_record_value(kPathValueName, folder, "Unable to set install folder information",
                      settings, reporter);
 }
 

@@ -49,10 +49,11 @@ std::string ReadInstalledVersion(const DialogState& state, const ApplicationSett
                                  Reporter& reporter, const ProductVersionReader& productVersion);
 
 // Write "Version" or "Path", creating the record when it is missing. Any
-// failure, the value's own write included, is shown in a message box.
-void WriteInstallVersion(std::string version, const ApplicationSettings& settings,
+// failure, the value's own write included, is shown in a message box; the
+// result says whether the value was written.
+bool WriteInstallVersion(std::string version, const ApplicationSettings& settings,
                          Reporter& reporter);
-void WriteInstallFolder(std::string folder, const ApplicationSettings& settings,
+bool WriteInstallFolder(std::string folder, const ApplicationSettings& settings,
                         Reporter& reporter);
 
 // The version text cut just before the first "f"; or, when it has none,

@@ -263,14 +263,27 @@ TEST_F(BuilderTest, FilesOf4GiBAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(program));
 }
 
-TEST_F(BuilderTest, BackslashInALinuxNameIsRefused) {
-  add("a.dat", 1);
-  add("odd\\name.dat", 1);
-  std::string result;
-  EXPECT_FALSE(build(result));
-  EXPECT_EQ(result, "Unable to add a file whose name contains a backslash\nFile = " +
-                        (source.path() / "odd\\name.dat").string());
-  EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(program));
+// Names a Linux folder may hold but an installer would refuse or misplace
+// are refused before anything of the payload is written.
+TEST_F(BuilderTest, NamesAnInstallerWouldRefuseAreRefused) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"odd\\name.dat", "Unable to add a file whose name contains a backslash\nFile = "},
+      {"drive:name.dat", "Unable to add a file whose name an installer would refuse\nFile = "},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder = source.path() / c.name;  // a folder of its own per case
+    fs::create_directories(folder);
+    state.patchFolder = folder.string();
+    test::write_file((folder / "a.dat").string(), "x");
+    test::write_file((folder / c.name).string(), "x");
+    std::string result;
+    EXPECT_FALSE(build(result)) << c.name;
+    EXPECT_EQ(result, c.text + (folder / c.name).string());
+    EXPECT_EQ(fs::file_size(state.patcherName), fs::file_size(program)) << c.name;
+  }
 }
 #endif
 

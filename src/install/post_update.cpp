@@ -1,0 +1,126 @@
+#include "install/post_update.h"
+
+#include <cctype>
+#include <vector>
+
+#include "core/application_settings.h"
+#include "core/dialog_state.h"
+#include "core/reporter.h"
+#include "install/file_path.h"
+#include "platform/file_system.h"
+
+namespace mendkit {
+
+namespace {
+
+bool same_text_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+CFilePath joined(const CFilePath& folder, const std::string& name) {
+  CFilePath path = folder;
+  path.Append(name);
+  return path;
+}
+
+struct PartnerNames {
+  CFilePath folder;
+  std::string prefix;           // application title + "_"
+  std::string partnerTitle;     // the digital-download title
+  std::string partnerExe;       // the digital-download executable
+  CFilePath searchPattern;
+  CFilePath applicationPath;
+  CFilePath partnerPath;
+};
+
+PartnerNames partner_names(const DialogState& state, const ApplicationSettings& settings) {
+  PartnerNames names;
+  names.folder = CFilePath(state.installationFolder);
+  const std::string title = CFilePath(settings.applicationExe).GetTitle();
+  names.prefix = title + "_";
+  names.partnerTitle = state.digitalPartner.empty() ? title : names.prefix + state.digitalPartner;
+  names.partnerExe = names.partnerTitle + ".exe";
+  names.searchPattern = joined(names.folder, "*");
+  names.applicationPath = joined(names.folder, CFilePath(settings.applicationExe));
+  names.partnerPath = joined(names.folder, names.partnerExe);
+  return names;
+}
+
+void log_failure(Reporter& reporter, int errnoValue) {
+  reporter.debug_log("        Failed with error code: " + std::to_string(errnoValue));
+}
+
+// Stage 1: every executable whose title begins with the partner prefix and
+// is not this installation's own is another partner's, and goes.
+void remove_other_partners(const PartnerNames& names,
+                           const std::vector<platform::DirectoryEntry>& entries,
+                           Reporter& reporter) {
+  for (const auto& entry : entries) {
+    const CFilePath name(entry.name);
+    reporter.debug_log("    File: " + name.str());
+    if (!same_text_ignoring_case(name.GetExtension(), "exe")) {
+      reporter.debug_log("        Ignored: Not an executable");
+      continue;
+    }
+    const std::string title = name.GetTitle();
+    reporter.debug_log("        this_name: " + title + "\n        app_exe_full: " + names.partnerExe +
+                       "\n        app_exe_name_only: " + names.partnerTitle);
+    if (title.compare(0, names.prefix.size(), names.prefix) != 0 ||
+        same_text_ignoring_case(name.str(), names.partnerExe)) {
+      reporter.debug_log("        Ignored: Not a match.");
+      continue;
+    }
+    const CFilePath path = joined(names.folder, name);
+    reporter.debug_log("        Removing (Not matching DD exe):\n            " + path.str());
+    platform::clear_attributes(path);
+    int errnoValue = 0;
+    if (!platform::delete_file(path, errnoValue)) log_failure(reporter, errnoValue);
+  }
+}
+
+// Stage 2: the partner's executable replaces the application executable in
+// one rename, so a failure leaves the old one in place.
+void put_partner_executable_in_place(const PartnerNames& names, Reporter& reporter) {
+  reporter.debug_log("\n\nProcessing digital download executables.");
+  if (platform::path_exists(names.partnerPath)) {
+    if (platform::path_exists(names.applicationPath)) {
+      platform::clear_attributes(names.applicationPath);
+      reporter.debug_log("    Removing (prior to renaming):\n        " +
+                         names.applicationPath.str());
+    }
+    reporter.debug_log("    Renaming:\n        " + names.partnerPath.str() + "\n    to:\n        " +
+                       names.applicationPath.str());
+    int errnoValue = 0;
+    platform::ErrorCode code = 0;
+    if (!platform::replace_file(names.partnerPath, names.applicationPath, errnoValue, code)) {
+      log_failure(reporter, errnoValue);
+    }
+  }
+  reporter.debug_log("Finished processing digital download executables.\n\n");
+}
+
+}  // namespace
+
+void Process_Post_Update_Requirements(const DialogState& state,
+                                      const ApplicationSettings& settings, Reporter& reporter) {
+  const PartnerNames names = partner_names(state, settings);
+  std::vector<platform::DirectoryEntry> entries;
+  const bool listed = platform::list_directory(names.folder, entries);
+  reporter.debug_log("\n\nProcess_Post_Update_Requirements(): Starting.");
+  reporter.debug_log("    Digital download partner is: " + state.digitalPartner +
+                     "\n    Looking through files in: " + names.searchPattern.str());
+  if (listed) remove_other_partners(names, entries, reporter);
+  if (!same_text_ignoring_case(names.partnerExe, settings.applicationExe)) {
+    put_partner_executable_in_place(names, reporter);
+  }
+  reporter.debug_log("Process_Post_Update_Requirements(): Finished.\n\n");
+}
+
+}  // namespace mendkit

@@ -1,0 +1,42 @@
+// The open payload file read through one bounded buffer: small reads (the
+// 4-byte lengths, names, counts) come from memory, so the installer makes
+// one read call per buffer's worth of payload however small its blocks are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "package/byte_stream.h"
+#include "platform/file.h"
+
+namespace mendkit {
+
+class BufferedFileSource final : public ByteSource {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Reads from the file's current position. The file's length is taken once:
+  // the payload is read with writers refused, so it cannot change meanwhile.
+  explicit BufferedFileSource(platform::File& file);
+
+  std::size_t read(void* buffer, std::size_t count) override;
+  std::uint64_t remaining() override { return length_ - position_; }
+
+  // Moves count bytes ahead without reading them; false, and at the end,
+  // when fewer remain.
+  bool skip(std::uint64_t count);
+  // The position in the file, and a return to one seen before.
+  std::uint64_t position() const { return position_; }
+  void seek_to(std::uint64_t position);
+
+ private:
+  platform::File& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t bufferStart_ = 0;  // next unread byte of buffer_
+  std::size_t bufferEnd_ = 0;    // bytes held in buffer_
+  std::uint64_t position_ = 0;   // file position of the next byte to hand out
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace mendkit
