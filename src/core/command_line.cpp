@@ -36,6 +36,17 @@ std::string get_option_value(const OptionMap& options, const std::string& option
   return found->second[index];
 }
 
+unsigned read_block_pause(const std::string& text) {
+  constexpr unsigned kDefault = 1, kLongest = 1000;
+  if (text.empty() || text.size() > 4) return kDefault;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return kDefault;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value <= kLongest ? value : kDefault;
+}
+
 void apply_command_line_options(const OptionMap& options, DialogState& state,
                                 ApplicationSettings& settings) {
   if (has_option(options, kPackPatchDataOption)) {
@@ -57,6 +68,9 @@ void apply_command_line_options(const OptionMap& options, DialogState& state,
   };
   for (const auto& copy : copies) {
     if (has_option(options, copy.option)) *copy.target = get_option_value(options, copy.option, 0);
+  }
+  if (has_option(options, "-block_pause_ms")) {
+    state.blockPauseMilliseconds = read_block_pause(get_option_value(options, "-block_pause_ms", 0));
   }
   settings.recompute_default_folder_sub_path();
 }

@@ -30,6 +30,10 @@ bool has_option(const OptionMap& options, const std::string& option);
 std::string get_option_value(const OptionMap& options, const std::string& option,
                              std::size_t index);
 
+// The pause after each packed block: "-block_pause_ms" read as a decimal
+// from 0 to 1000; anything else, or no value, gives 1.
+unsigned read_block_pause(const std::string& text);
+
 // Copies the option values into the dialog's state and the settings, then
 // recomputes the default folder from the (possibly new) long name.
 void apply_command_line_options(const OptionMap& options, DialogState& state,

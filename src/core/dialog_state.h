@@ -24,6 +24,7 @@ struct DialogState {
   std::string installationFolder;   // installer: folder of the installed application
   std::string installedExecutable;  // installer: file name of the installed executable
   std::vector<std::uint8_t> blockBuffer;  // packer's copy buffer, made on first use
+  unsigned blockPauseMilliseconds = 1;    // packer: pause after each data block
   OptionMap options;                // the command line, parsed once
 };
 

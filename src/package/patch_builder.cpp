@@ -271,7 +271,11 @@ std::string PatchBuilder::write_file_blocks(platform::File& output, platform::Fi
     if (remaining > 1) {
       show_progress(name, static_cast<int>(std::uint64_t{blockCount - remaining} * 100 / blockCount));
     }
-    platform::sleep_milliseconds(1);
+    // The pause lets other programs at the disk while a pack runs; 0 packs
+    // at full speed.
+    if (state_.blockPauseMilliseconds > 0) {
+      platform::sleep_milliseconds(state_.blockPauseMilliseconds);
+    }
   }
   if (total != length) {
     return "Error reading/writing file blocks to patch executable\nFile = " + fullPath;

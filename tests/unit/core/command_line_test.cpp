@@ -104,6 +104,30 @@ TEST(CommandLine, AnOptionWithoutValueEmptiesItsSetting) {
   EXPECT_EQ(applied.settings.applicationExe, "");
 }
 
+TEST(CommandLine, BlockPauseIsADecimalFrom0To1000ElseOne) {
+  const struct {
+    std::vector<const char*> arguments;
+    unsigned expected;
+  } cases[] = {
+      {{}, 1},
+      {{"-block_pause_ms", "0"}, 0},
+      {{"-block_pause_ms", "25"}, 25},
+      {{"-block_pause_ms", "1000"}, 1000},
+      {{"-block_pause_ms", "0007"}, 7},
+      {{"-block_pause_ms", "1001"}, 1},
+      {{"-block_pause_ms", "99999999999"}, 1},
+      {{"-block_pause_ms", "-5"}, 1},
+      {{"-block_pause_ms", " 5"}, 1},
+      {{"-block_pause_ms", "5ms"}, 1},
+      {{"-block_pause_ms"}, 1},
+      {{"-block_pause_ms", "-pack_patch_data"}, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(apply(c.arguments).state.blockPauseMilliseconds, c.expected)
+        << (c.arguments.size() > 1 ? c.arguments[1] : "(none)");
+  }
+}
+
 TEST(CommandLine, DefaultsStandWithoutOptions) {
   const auto applied = apply({});
   EXPECT_EQ(applied.settings.applicationShortName, "TK2009");

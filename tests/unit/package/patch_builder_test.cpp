@@ -190,6 +190,17 @@ TEST_F(BuilderTest, RefusesMissingInputsAndBadVersionsBeforeTouchingAnything) {
   EXPECT_TRUE(build(result)) << result;
 }
 
+TEST_F(BuilderTest, APackWithoutPausesIsByteIdentical) {
+  add("a.dat", 25000, 'a');
+  add("b/c.dat", 10000, 'c');
+  std::string result;
+  ASSERT_TRUE(build(result)) << result;
+  const std::string paused = test::read_file(state.patcherName);
+  state.blockPauseMilliseconds = 0;
+  ASSERT_TRUE(build(result)) << result;
+  EXPECT_EQ(test::read_file(state.patcherName), paused);
+}
+
 TEST_F(BuilderTest, OutputThatCannotBeCreatedIsReportedInABoxAndTheText) {
   add("a.dat", 1);
   state.patcherName = program;  // the program the build copies from
