@@ -1,7 +1,10 @@
 // Linux stand-in for the debugger output channel: a record is one datagram
-// sent to the socket path in MENDKIT_DEBUG_SOCKET. Nothing waits for a
-// listener; without one (or without the variable) the record is dropped.
+// sent to the socket path in MENDKIT_DEBUG_SOCKET. Without a listener (or
+// without the variable) the record is dropped at once. A listener that falls
+// behind is waited for, up to a second a record, so no record is lost to a
+// full queue (a datagram socket queues only a few).
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,8 +24,10 @@ void output_debug_string(const std::string& record) {
   std::strcpy(address.sun_path, path);
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  ::sendto(fd, record.data(), record.size(), MSG_DONTWAIT,
-           reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const timeval patience{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+  ::sendto(fd, record.data(), record.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+           sizeof address);
   ::close(fd);
 }
 
