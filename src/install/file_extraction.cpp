@@ -25,8 +25,12 @@ std::string parent_of(const std::string& path) {
 
 }  // namespace
 
+namespace {
+constexpr std::size_t kWriteBufferSize = 256 * 1024;
+}  // namespace
+
 FileExtraction::FileExtraction(DialogState& state, Reporter& reporter)
-    : state_(state), reporter_(reporter), chunk_(BufferedFileSource::kBufferSize) {}
+    : state_(state), reporter_(reporter), buffer_(kWriteBufferSize) {}
 
 std::string FileExtraction::extract_file(BufferedFileSource& source) {
   const std::uint32_t index = state_.filesDone;
@@ -62,19 +66,29 @@ std::string FileExtraction::extract_file(BufferedFileSource& source) {
 std::string FileExtraction::copy_blocks(BufferedFileSource& source,
                                         platform::ReplacementFile& output,
                                         std::uint32_t blockCount, const std::string& storedName) {
+  // Blocks are gathered in the buffer and written in large pieces: one
+  // write call per buffer, not per 10000-byte block.
+  std::size_t filled = 0;
   for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
     std::uint32_t length = 0;
     if (!read_data_block_length(source, length)) return data_block_failure(state_.filesDone);
     while (length > 0) {
-      const std::size_t take = std::min<std::size_t>(length, chunk_.size());
-      if (source.read(chunk_.data(), take) != take) return data_block_failure(state_.filesDone);
-      output.write(chunk_.data(), take);
+      if (filled == buffer_.size()) {
+        output.write(buffer_.data(), filled);
+        filled = 0;
+      }
+      const std::size_t take = std::min<std::size_t>(length, buffer_.size() - filled);
+      if (source.read(buffer_.data() + filled, take) != take) {
+        return data_block_failure(state_.filesDone);
+      }
+      filled += take;
       length -= static_cast<std::uint32_t>(take);
     }
     // The share of blocks written before this one: 0 after the first, never 100.
     const auto percent = std::uint64_t{blockCount - remaining} * 100 / blockCount;
     show_progress(storedName, " (" + std::to_string(percent) + "%)");
   }
+  if (filled > 0) output.write(buffer_.data(), filled);
   return {};
 }
 

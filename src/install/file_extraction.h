@@ -34,7 +34,7 @@ class FileExtraction {
 
   DialogState& state_;
   Reporter& reporter_;
-  std::vector<std::uint8_t> chunk_;  // one bounded buffer for every block
+  std::vector<std::uint8_t> buffer_;  // one bounded buffer for every file's blocks
 };
 
 // Creates folder and any missing parents; the climb ends at an existing

@@ -103,6 +103,7 @@ std::string read_patch_data(BufferedFileSource& source, DialogState& state,
   std::string error = walk_payload(source, state.filesTotal, state.installationFolder);
   if (error.empty()) {
     source.seek_to(recordsStart);
+    source.set_read_ahead(BufferedFileSource::kBufferSize);
     error = extract_all(source, state, reporter);
   }
   if (!error.empty()) {

@@ -54,6 +54,9 @@ bool read_data_block_length(BufferedFileSource& source, std::uint32_t& length) {
 
 std::string walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
                          const std::string& installationFolder) {
+  // Enough for a block's length, or a record's name and count, per read:
+  // the data in between is skipped, never copied.
+  source.set_read_ahead(512);
   std::vector<std::uint8_t> nameBlock;
   for (std::uint32_t index = 0; index < fileCount; ++index) {
     std::uint32_t length = 0;

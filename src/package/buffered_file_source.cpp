@@ -14,21 +14,23 @@ std::size_t BufferedFileSource::read(void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    if (bufferStart_ == bufferEnd_) {
+    const bool buffered =
+        position_ >= bufferPosition_ && position_ < bufferPosition_ + bufferEnd_;
+    if (!buffered) {
       const std::size_t wanted = count - done;
-      if (wanted >= kBufferSize) {  // a large read goes straight to the caller
-        const std::size_t got = file_.read(out + done, wanted);
+      if (wanted >= readAhead_) {  // a large read goes straight to the caller
+        const std::size_t got = file_.read_at(position_, out + done, wanted);
         done += got;
         position_ += got;
         break;
       }
-      bufferStart_ = 0;
-      bufferEnd_ = file_.read(buffer_.data(), kBufferSize);
+      bufferPosition_ = position_;
+      bufferEnd_ = file_.read_at(position_, buffer_.data(), readAhead_);
       if (bufferEnd_ == 0) break;
     }
-    const std::size_t take = std::min(count - done, bufferEnd_ - bufferStart_);
-    std::memcpy(out + done, buffer_.data() + bufferStart_, take);
-    bufferStart_ += take;
+    const auto offset = static_cast<std::size_t>(position_ - bufferPosition_);
+    const std::size_t take = std::min(count - done, bufferEnd_ - offset);
+    std::memcpy(out + done, buffer_.data() + offset, take);
     done += take;
     position_ += take;
   }
@@ -37,22 +39,17 @@ std::size_t BufferedFileSource::read(void* buffer, std::size_t count) {
 
 bool BufferedFileSource::skip(std::uint64_t count) {
   if (count > remaining()) {
-    seek_to(length_);
+    position_ = length_;
     return false;
   }
-  const std::size_t buffered = bufferEnd_ - bufferStart_;
-  if (count <= buffered) {
-    bufferStart_ += static_cast<std::size_t>(count);
-    position_ += count;
-  } else {
-    seek_to(position_ + count);
-  }
+  position_ += count;
   return true;
 }
 
-void BufferedFileSource::seek_to(std::uint64_t position) {
-  bufferStart_ = bufferEnd_ = 0;
-  position_ = file_.seek(static_cast<std::int64_t>(position), platform::SeekFrom::begin);
+void BufferedFileSource::seek_to(std::uint64_t position) { position_ = std::min(position, length_); }
+
+void BufferedFileSource::set_read_ahead(std::size_t bytes) {
+  readAhead_ = std::clamp<std::size_t>(bytes, 1, kBufferSize);
 }
 
 }  // namespace mendkit

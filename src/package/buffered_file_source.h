@@ -1,6 +1,7 @@
 // The open payload file read through one bounded buffer: small reads (the
 // 4-byte lengths, names, counts) come from memory, so the installer makes
 // one read call per buffer's worth of payload however small its blocks are.
+// Reads are positional: moving ahead or back costs no system call.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@ namespace mendkit {
 
 class BufferedFileSource final : public ByteSource {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
 
   // Reads from the file's current position. The file's length is taken once:
   // the payload is read with writers refused, so it cannot change meanwhile.
@@ -30,12 +31,17 @@ class BufferedFileSource final : public ByteSource {
   std::uint64_t position() const { return position_; }
   void seek_to(std::uint64_t position);
 
+  // How much one refill reads (at most kBufferSize). A walk that skips most
+  // bytes reads little at a time, so it does not copy what it skips.
+  void set_read_ahead(std::size_t bytes);
+
  private:
   platform::File& file_;
   std::vector<std::uint8_t> buffer_;
-  std::size_t bufferStart_ = 0;  // next unread byte of buffer_
-  std::size_t bufferEnd_ = 0;    // bytes held in buffer_
-  std::uint64_t position_ = 0;   // file position of the next byte to hand out
+  std::size_t readAhead_ = kBufferSize;
+  std::uint64_t bufferPosition_ = 0;  // file position of buffer_[0]
+  std::size_t bufferEnd_ = 0;         // bytes held in buffer_
+  std::uint64_t position_ = 0;        // file position of the next byte to hand out
   std::uint64_t length_ = 0;
 };
 

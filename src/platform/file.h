@@ -59,6 +59,9 @@ class File {
 
   // Reads up to count bytes; fewer only at the end of the file.
   std::size_t read(void* buffer, std::size_t count);
+  // Reads up to count bytes at offset from the start, whatever the file's
+  // position (which is left undefined); fewer only at the end of the file.
+  std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t count);
   // Writes all count bytes.
   void write(const void* data, std::size_t count);
   // Moves the file position and returns the new position from the start.

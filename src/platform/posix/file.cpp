@@ -104,6 +104,21 @@ std::size_t File::read(void* buffer, std::size_t count) {
   return done;
 }
 
+std::size_t File::read_at(std::uint64_t offset, void* buffer, std::size_t count) {
+  if (!is_open()) raise(error::kInvalidHandle);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd_of(handle_), bytes + done, count - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) raise(error_from_errno(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 void File::write(const void* data, std::size_t count) {
   if (!is_open()) raise(error::kInvalidHandle);
   const auto* bytes = static_cast<const unsigned char*>(data);

@@ -77,6 +77,28 @@ std::size_t File::read(void* buffer, std::size_t count) {
   return done;
 }
 
+std::size_t File::read_at(std::uint64_t offset, void* buffer, std::size_t count) {
+  if (!is_open()) raise(ERROR_INVALID_HANDLE);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto slice = static_cast<DWORD>(std::min(count - done, kMaxSlice));
+    const std::uint64_t at = offset + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    if (!ReadFile(native(handle_), bytes + done, slice, &got, &where)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      raise(code);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 void File::write(const void* data, std::size_t count) {
   if (!is_open()) raise(ERROR_INVALID_HANDLE);
   const auto* bytes = static_cast<const unsigned char*>(data);
