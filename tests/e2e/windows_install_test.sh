@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# End to end under wine64 and Xvfb: a patch made by the win64 packer, and one
+# whose payload the Linux packer wrote, install through the real dialog into
+# a 9.0.4 installation in the 32-bit Program Files folder (files, the
+# installation record, the debug log). Needs WINEPREFIX and DISPLAY
+# (scripts/with-wine.sh).
+# Usage: windows_install_test.sh MENDKIT_EXE MKDRIVER_EXE LINUX_MENDKIT SAMPLE WORK
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/install_lib.sh"
+mendkit=$1 driver=$2 linux_mendkit=$3 sample=$4 work=$5
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+rm -rf "$work" && mkdir -p "$work"
+
+winpath() { echo "Z:$1" | tr '/' '\\'; }
+# Output goes through files, never a pipe: a Wine service started along the
+# way would inherit the pipe and keep a reader waiting for its end forever.
+drive() {
+  "$wine" "$driver" "$@" >"$work/driver.out" 2>&1
+  local status=$?
+  tr -d '\r' <"$work/driver.out"
+  return $status
+}
+# Waits for a started program to end; true when it ended within $2 seconds.
+ended_within() {
+  local pid=$1 seconds=$2
+  for _ in $(seq $((seconds * 10))); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  return 1
+}
+start() { "$wine" "$@" >/dev/null 2>&1 & echo $!; }
+reg32() { "$wine" reg "$@" /reg:32 >"$work/reg.out" 2>&1; tr -d '\r' <"$work/reg.out"; }
+
+# The 64-bit program keeps the application where the 32-bit release program
+# does: in the 32-bit Program Files folder, with the record in the 32-bit view.
+win_folder='C:\Program Files (x86)\Larkmoor\Tarnwick 2009'
+folder="$WINEPREFIX/drive_c/Program Files (x86)/Larkmoor/Tarnwick 2009"
+record='HKLM\Software\Larkmoor Ltd\Installs\TK2009'
+title="TK2009 9.1.0 Patch Installer"
+# Wine keeps Unix names in UTF-8 (caf\xc3\xa9.txt); the program sees them in
+# the ANSI code page 1252, as "caf\xe9.txt", in its records and payload.
+cafe=$'caf\xe9.txt'
+blank=' '
+
+fresh_installation() {
+  make_installation "$folder" "$sample/installed/tk.exe"
+  reg32 delete "$record" /f >/dev/null
+}
+
+# install_through_dialog PATCH NAME: starts the patch, checks the dialog,
+# presses Update and waits for the completion text; the debug log goes to
+# $work/NAME.records.
+install_through_dialog() {
+  local patch=$1 name=$2 pid
+  WINEDEBUG=-all,+debugstr "$wine" "$patch" >/dev/null 2>"$work/$name.trace" &
+  pid=$!
+  if drive wait "$title" 20000 >/dev/null; then
+    pass "$name: installer dialog"
+  else
+    fail "$name: no installer dialog"
+  fi
+  expect_eq "$name: title line" "$(drive text "$title" 1002)" "$title"
+  expect_eq "$name: folder" "$(drive text "$title" 1000)" " $win_folder"
+  expect_eq "$name: status line 1" "$(drive text "$title" 1003)" "Update version: 9.1.0"
+  expect_eq "$name: status line 2" "$(drive text "$title" 1004)" "Tarnwick 2009 version: 9.0.4"
+  expect_eq "$name: Update enabled" "$(drive enabled "$title" 1)" "1"
+  drive click "$title" 1 >/dev/null
+  expect_eq "$name: completion text" \
+    "$(drive text "$title" 1003 --expect "Completed - 10 files updated." --timeout 60000)" \
+    "Completed - 10 files updated."
+  expect_eq "$name: Update stays disabled" "$(drive enabled "$title" 1)" "0"
+  drive close "$title" >/dev/null
+  ended_within "$pid" 15 || fail "$name: installer did not close"
+  python3 "$here/debug_records.py" wine "$work/$name.trace" "$work/$name.records"
+}
+
+golden=$(cat <<EOF
+Patch Update Details:
+    Installation Folder: $win_folder
+    Current Version: 9.0.4
+    Installed Executable: tk.exe
+    Digital Partner:$blank
+    Application Executable: tk.exe
+    Application Name: Tarnwick 2009 (TK2009)
+\n\n
+\nStarting patch update...\n\n
+Installing update...
+Total number files to update: 10
+    Extracting file (1/10): \bin\run.sh\n        to: $win_folder\bin\run.sh
+    Extracting file (2/10): \\$cafe\n        to: $win_folder\\$cafe
+    Extracting file (3/10): \data\10000.bin\n        to: $win_folder\data\10000.bin
+    Extracting file (4/10): \data\10001.bin\n        to: $win_folder\data\10001.bin
+    Extracting file (5/10): \data\20000.bin\n        to: $win_folder\data\20000.bin
+    Extracting file (6/10): \data\20001.bin\n        to: $win_folder\data\20001.bin
+    Extracting file (7/10): \empty.txt\n        to: $win_folder\empty.txt
+    Extracting file (8/10): \maps\deep\er\level.map\n        to: $win_folder\maps\deep\er\level.map
+   Creating folder: $win_folder\maps\deep\er
+    Extracting file (9/10): \readme.txt\n        to: $win_folder\readme.txt
+    Extracting file (10/10): \tk.exe\n        to: $win_folder\tk.exe
+\n\nProcess_Post_Update_Requirements(): Starting.
+    Digital download partner is: \n    Looking through files in: $win_folder\*
+    File: .
+        Ignored: Not an executable
+    File: ..
+        Ignored: Not an executable
+    File: bin
+        Ignored: Not an executable
+    File: $cafe
+        Ignored: Not an executable
+    File: data
+        Ignored: Not an executable
+    File: empty.txt
+        Ignored: Not an executable
+    File: maps
+        Ignored: Not an executable
+    File: notes.txt
+        Ignored: Not an executable
+    File: readme.txt
+        Ignored: Not an executable
+    File: tk.exe
+        this_name: tk\n        app_exe_full: tk.exe\n        app_exe_name_only: tk
+        Ignored: Not a match.
+    File: tk_b.exe
+        this_name: tk_b\n        app_exe_full: tk.exe\n        app_exe_name_only: tk
+        Removing (Not matching DD exe):\n            $win_folder\tk_b.exe
+Process_Post_Update_Requirements(): Finished.\n\n
+\nFinished patch update.\n\n
+EOF
+)
+
+# check_installed NAME: the files, the record and the debug log of a run.
+check_installed() {
+  local name=$1 query
+  expect_installed "$name: every file installed byte for byte" "$work/update" "$folder"
+  expect_eq "$name: other partner's executable removed" "$(presence "$folder/tk_b.exe")" "absent"
+  query=$(reg32 query "$record")
+  expect_contains "$name: record holds the version" "$query" "Version    REG_SZ    9.1.0"
+  expect_contains "$name: record holds the folder" "$query" "Path    REG_SZ    $win_folder"
+  expect_records "$name: debug log" "$work/$name.records" "$golden"
+}
+
+echo "# a patch from the win64 packer installs"
+make_update "$work/update" "$sample/update/tk.exe" $'caf\xc3\xa9.txt'
+pid=$(start "$mendkit" -pack_patch_data -patch_folder "$(winpath "$work/update")" \
+  -patch_executable tk.exe -application_patch_version 9.1.0 \
+  -patcher_name "$(winpath "$work/patch.exe")")
+ended_within "$pid" 60 || fail "unattended pack did not exit"
+fresh_installation
+install_through_dialog "$work/patch.exe" windows
+check_installed windows
+
+echo "# a payload the Linux packer wrote installs from the win64 program"
+if [ ! -x "$linux_mendkit" ]; then
+  fail "no Linux program at $linux_mendkit (build the linux preset first)"
+  finish
+fi
+# The same tree as the Linux program sees it: the name in the ANSI bytes.
+cp -a "$work/update" "$work/linux update"
+mv "$work/linux update/"$'caf\xc3\xa9.txt' "$work/linux update/$cafe"
+"$linux_mendkit" -pack_patch_data -patch_folder "$work/linux update" -patch_executable tk.exe \
+  -application_patch_version 9.1.0 -patcher_name "$work/linux-patch" </dev/null >/dev/null 2>&1
+if cmp -s <(payload_of "$work/patch.exe") <(payload_of "$work/linux-patch"); then
+  pass "both packers write the same payload"
+else
+  fail "the packers' payloads differ"
+fi
+# The marker of a copy of the program, stamped with the copy's length, then
+# the payload appended: how the packer itself makes a patch.
+combined="$work/combined patch.exe"
+cp "$mendkit" "$combined"
+marker_at=$(grep -abo -m1 'patch update data 00000000' "$combined" | head -n1 | cut -d: -f1)
+printf 'z%8X' "$(stat -c %s "$combined")" |
+  dd of="$combined" bs=1 seek=$((marker_at + 17)) conv=notrunc status=none
+payload_of "$work/linux-patch" >>"$combined"
+expect_eq "stamped offset" "$(marker_offset "$combined")" "$(stat -c %s "$mendkit")"
+fresh_installation
+install_through_dialog "$combined" combined
+check_installed combined
+
+finish
