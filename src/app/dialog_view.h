@@ -3,6 +3,7 @@
 // host and the Linux console front-end implement it; tests record it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ class DialogView : public Reporter, public FilePrompt {
   virtual void end_dialog() = 0;
   // A box with a stop icon, for file errors that ended an action.
   virtual void stop_box(const std::string& text, const std::string& caption) = 0;
+  // Runs action once the dialog is shown and waits for input (Windows:
+  // through a posted message; the console: right after initialisation).
+  virtual void defer(std::function<void()> action) = 0;
 };
 
 }  // namespace mendkit

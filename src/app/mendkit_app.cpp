@@ -7,6 +7,7 @@ namespace mendkit {
 bool MendkitApp::InitInstance() {
   MendkitDialog dialog(argc_, argv_);
   DoModal(dialog);
+  exitCode_ = dialog.exit_code();
   return false;
 }
 

@@ -11,8 +11,11 @@ class MendkitApp {
   MendkitApp(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
   // Runs the dialog; returns false so that the application then ends.
   bool InitInstance();
+  // The process's exit code, once the dialog has closed.
+  int ExitCode() const { return exitCode_; }
 
  private:
+  int exitCode_ = 0;
   int argc_;
   const char* const* argv_;
 };

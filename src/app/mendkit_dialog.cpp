@@ -3,10 +3,13 @@
 #include "core/application_settings.h"
 #include "core/reporting.h"
 #include "app/running_application.h"
+#include "app/guarded_dispatch.h"
 #include "app/window_title.h"
 #include "install/header_loading.h"
 #include "install/version_rules.h"
 #include "package/data_offset_marker.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
 #include "platform/path_separator.h"
 #include "records/install_folder.h"
 #include "records/install_record.h"
@@ -25,13 +28,44 @@ OpenFilePrompt patch_executable_prompt() {
   return prompt;
 }
 
+int exit_code_for(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::completed: return exit_code::kDone;
+    case RunOutcome::recordNotWritten: return exit_code::kRecordNotWritten;
+    case RunOutcome::versionRefused: return exit_code::kVersionRefused;
+    case RunOutcome::noFolder: return exit_code::kNoInstallation;
+    case RunOutcome::targetRefused: return exit_code::kTargetRefused;
+    case RunOutcome::payloadDamaged:
+    case RunOutcome::none: break;
+  }
+  return exit_code::kPayloadDamaged;
+}
+
+// The folder made absolute and without a trailing separator.
+std::string absolute_folder(const std::string& folder) {
+  std::string path = platform::full_path(folder);
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
 }  // namespace
 
 MendkitDialog::MendkitDialog(int argc, const char* const* argv, DialogRuns& runs) : runs_(runs) {
   parse_command_line(state.options, argc, argv);
+  unattendedInstall_ = has_option(state.options, kInstallPatchDataOption);
+}
+
+void MendkitDialog::attach(DialogView& view) {
+  const std::string log =
+      has_option(state.options, kLogOption) ? get_option_value(state.options, kLogOption, 0) : "";
+  reporting_.emplace(view, unattendedInstall_, log);
+  view_ = &*reporting_;
 }
 
 bool MendkitDialog::OnInitDialog() {
+  // Queued first, so an unattended install ends the program even when
+  // initialisation itself is ended by a file error.
+  if (unattendedInstall_) view_->defer([this] { run_unattended_install(); });
   ApplicationSettings& settings = app_settings();
   settings.recompute_default_folder_sub_path();
   state.packerMode = marker_selects_packer(settings.dataOffsetMarker);
@@ -47,17 +81,31 @@ bool MendkitDialog::OnInitDialog() {
   set_window_titles(get_update_version());
   view_->set_window_icons();
   refresh_details();
-  if (state.packerMode && state.autoPack) run_automatic_pack();
+  initialised_ = true;
+  if (state.packerMode && state.autoPack && !unattendedInstall_) run_automatic_pack();
   return true;
 }
 
 void MendkitDialog::load_installation_facts() {
   ApplicationSettings& settings = app_settings();
   read_patch_header(state, settings, *view_);
-  state.installationFolder = FindInstallFolder(state, settings, *view_);
+  state.installationFolder = has_option(state.options, kInstallFolderOption)
+                                 ? given_installation_folder()
+                                 : FindInstallFolder(state, settings, *view_);
   state.digitalPartner = ReadInstallPartner(settings, *view_);
   if (state.installedExecutable.empty()) state.installedExecutable = settings.applicationExe;
   state.currentVersion = read_installed_version();
+}
+
+// "-install_folder FOLDER" stands for a Browse to the application
+// executable in FOLDER: found only when it holds that executable.
+std::string MendkitDialog::given_installation_folder() {
+  const ApplicationSettings& settings = app_settings();
+  const std::string folder =
+      absolute_folder(get_option_value(state.options, kInstallFolderOption, 0));
+  if (!install_path_exists(InstalledExePath(folder, settings))) return {};
+  state.installedExecutable = settings.applicationExe;
+  return folder;
 }
 
 std::string MendkitDialog::read_installed_version() {
@@ -67,13 +115,15 @@ std::string MendkitDialog::read_installed_version() {
                               });
 }
 
-void MendkitDialog::warn_if_application_running() {
+bool MendkitDialog::warn_if_application_running() {
   const ApplicationSettings& settings = app_settings();
-  if (!is_application_running(settings.applicationLongName)) return;
+  applicationRunning_ = is_application_running(settings.applicationLongName);
+  if (!applicationRunning_) return false;
   view_->message_box(settings.applicationLongName +
                          " is currently running. Please exit the game before installing this "
                          "update.",
                      message_caption());
+  return true;
 }
 
 void MendkitDialog::run_automatic_pack() {
@@ -81,7 +131,38 @@ void MendkitDialog::run_automatic_pack() {
   std::string result;
   const bool built = runs_.build_patch_executable(*this, result);
   set_status_lines(result, "");
+  exitCode_ = built ? exit_code::kDone : exit_code::kPackFailed;
   if (built) view_->close_dialog();
+}
+
+// What keeps an unattended install from starting, or 0. An administrator's
+// script must not replace files under a running application either.
+int MendkitDialog::unattended_refusal() const {
+  if (state.packerMode) return exit_code::kNotAPatch;
+  if (state.installationFolder.empty() || !platform::path_exists(state.installationFolder)) {
+    return exit_code::kNoInstallation;
+  }
+  if (!check_update_version().empty()) return exit_code::kVersionRefused;
+  if (applicationRunning_) return exit_code::kApplicationRunning;
+  return exit_code::kDone;
+}
+
+// Presses Update once the dialog is shown, then ends the program with the
+// run's exit code. A file error that ended initialisation or the run was
+// already reported (as a record: no box waits in this mode).
+void MendkitDialog::run_unattended_install() {
+  exitCode_ = initialised_ ? unattended_refusal() : exit_code::kFileError;
+  if (exitCode_ == exit_code::kDone) {
+    try {
+      OnOK();
+      exitCode_ = exit_code_for(state.runOutcome);
+    } catch (const platform::FileError& error) {
+      view_->stop_box(error.message(), program_title());
+      exitCode_ = exit_code::kFileError;
+    }
+  }
+  if (reporting_->stop_box_shown()) exitCode_ = exit_code::kFileError;
+  view_->close_dialog();
 }
 
 void MendkitDialog::OnOK() {

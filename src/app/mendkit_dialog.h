@@ -3,11 +3,13 @@
 // Everything here is portable; the window itself is a DialogView.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/dialog_runs.h"
 #include "core/dialog_state.h"
 #include "app/dialog_view.h"
+#include "app/reporting_view.h"
 
 namespace mendkit {
 
@@ -20,14 +22,33 @@ inline constexpr int kIdTitleLine = 1002;
 inline constexpr int kIdStatusLine1 = 1003;
 inline constexpr int kIdStatusLine2 = 1004;
 
+// Exit codes of the process.
+namespace exit_code {
+inline constexpr int kDone = 0;             // installed (or packed), records written
+inline constexpr int kPackFailed = 1;       // an unattended pack built no patch
+inline constexpr int kVersionRefused = 10;
+inline constexpr int kNoInstallation = 11;  // no folder found, or it does not exist
+inline constexpr int kApplicationRunning = 12;
+inline constexpr int kPayloadDamaged = 13;
+inline constexpr int kTargetRefused = 14;
+inline constexpr int kFileError = 15;
+inline constexpr int kRecordNotWritten = 16;
+inline constexpr int kNotAPatch = 17;
+}  // namespace exit_code
+
 class MendkitDialog {
  public:
   // Parses the command line (argv[0], the program, is skipped).
   MendkitDialog(int argc, const char* const* argv, DialogRuns& runs = standard_runs());
 
-  // The window the dialog draws on; set before OnInitDialog.
-  void attach(DialogView& view) { view_ = &view; }
+  // The window the dialog draws on; set before OnInitDialog. The runs see it
+  // through the reporting the command line asks for ("-log", unattended).
+  void attach(DialogView& view);
   DialogView& view() { return *view_; }
+
+  // The process's exit code once the dialog has closed: 0, or what ended an
+  // unattended pack (1) or install (10 to 17).
+  int exit_code() const { return exitCode_; }
 
   bool OnInitDialog();
   void OnOK();
@@ -49,8 +70,11 @@ class MendkitDialog {
 
  private:
   void load_installation_facts();
+  std::string given_installation_folder();
   std::string read_installed_version();
-  void warn_if_application_running();
+  bool warn_if_application_running();
+  void run_unattended_install();
+  int unattended_refusal() const;
   void run_automatic_pack();
   void build_in_installer_mode(std::string& result);
   void browse_for_patch_folder();
@@ -58,6 +82,11 @@ class MendkitDialog {
 
   DialogRuns& runs_;
   DialogView* view_ = nullptr;
+  std::optional<ReportingView> reporting_;
+  bool unattendedInstall_ = false;
+  bool initialised_ = false;
+  bool applicationRunning_ = false;
+  int exitCode_ = 0;
 };
 
 }  // namespace mendkit

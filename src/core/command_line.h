@@ -15,6 +15,10 @@ struct DialogState;
 using OptionMap = std::map<std::string, std::vector<std::string>>;
 
 inline constexpr const char* kPackPatchDataOption = "-pack_patch_data";
+inline constexpr const char* kInstallPatchDataOption = "-install_patch_data";
+inline constexpr const char* kInstallFolderOption = "-install_folder";
+inline constexpr const char* kLogOption = "-log";
+inline constexpr const char* kPatchBaseOption = "-patch_base";
 
 // True for a text of at least two characters that starts with "-" followed
 // by anything but a decimal digit: "-5" and "-" are values, "-x" an option.

@@ -93,6 +93,7 @@ std::string FileExtraction::copy_blocks(BufferedFileSource& source,
 }
 
 std::string FileExtraction::refuse_create(const std::string& target, std::uint32_t code) {
+  state_.runOutcome = RunOutcome::targetRefused;
   report_system_error(reporter_, "Error creating update file - " + target, code);
   return "Error creating update file " + target;
 }

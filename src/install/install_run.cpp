@@ -55,14 +55,17 @@ std::string extract_all(BufferedFileSource& source, DialogState& state, Reporter
 
 std::string install_patch(DialogState& state, const ApplicationSettings& settings,
                           Reporter& reporter, const std::string& programPath) {
+  state.runOutcome = RunOutcome::versionRefused;
   if (std::string refusal = check_update_version(state.updateVersion, state.currentVersion,
                                                  settings.minimumMajorVersion,
                                                  settings.applicationLongName);
       !refusal.empty()) {
     return refusal;
   }
+  state.runOutcome = RunOutcome::payloadDamaged;
   if (state.dataOffset <= 0) return "Error obtaining the patch data offset";
   if (state.installationFolder.empty() || !platform::path_exists(state.installationFolder)) {
+    state.runOutcome = RunOutcome::noFolder;
     return missing_folder_text(settings.applicationLongName);
   }
   platform::File file;
@@ -80,8 +83,11 @@ std::string install_patch(DialogState& state, const ApplicationSettings& setting
   if (!result.empty() && result != "Completed") return result;
   // A patch built without a version installs, but an empty "Version" would
   // make every later patch refuse this installation: keep the old one.
-  if (!state.updateVersion.empty()) WriteInstallVersion(state.updateVersion, settings, reporter);
-  WriteInstallFolder(state.installationFolder, settings, reporter);
+  const bool versionWritten =
+      state.updateVersion.empty() || WriteInstallVersion(state.updateVersion, settings, reporter);
+  const bool folderWritten = WriteInstallFolder(state.installationFolder, settings, reporter);
+  state.runOutcome =
+      versionWritten && folderWritten ? RunOutcome::completed : RunOutcome::recordNotWritten;
   return completion_text(state.filesDone);
 }
 

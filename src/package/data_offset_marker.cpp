@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 namespace mendkit {
 
@@ -18,6 +19,34 @@ bool stamp_data_offset(std::vector<std::uint8_t>& image, const std::string& mark
   std::snprintf(field, sizeof field, "z%8X", static_cast<unsigned>(offset));
   std::copy(field, field + 9, found + 17);
   return true;
+}
+
+namespace {
+
+constexpr std::string_view kMarkerStem = "patch update data";
+constexpr std::string_view kUnstampedField = " 00000000";
+
+bool is_offset_field(std::string_view field) {
+  if (field.size() != 9 || field[0] != 'z') return false;
+  for (const char c : field.substr(1)) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (!hex && c != ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string find_marker_text(const std::vector<std::uint8_t>& image) {
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  for (auto at = bytes.find(kMarkerStem); at != std::string_view::npos;
+       at = bytes.find(kMarkerStem, at + 1)) {
+    const std::string_view candidate = bytes.substr(at, kDataOffsetMarkerLength);
+    if (candidate.size() < kDataOffsetMarkerLength) break;
+    const std::string_view field = candidate.substr(kMarkerStem.size());
+    if (field == kUnstampedField || is_offset_field(field)) return std::string(candidate);
+  }
+  return {};
 }
 
 std::uint32_t patch_data_offset(const std::string& markerText, std::int32_t& dataOffset) {

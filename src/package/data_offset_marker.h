@@ -18,6 +18,11 @@ inline constexpr const char* kPackerReferenceText = "patch update data location"
 bool stamp_data_offset(std::vector<std::uint8_t>& image, const std::string& markerText,
                        std::uint32_t offset);
 
+// The marker text of another program's image: the first "patch update data"
+// followed by an unstamped field (" 00000000") or a stamped one ("z" and
+// eight characters of "%8X"); empty when the image holds none.
+std::string find_marker_text(const std::vector<std::uint8_t>& image);
+
 // The payload offset the marker text holds: 0 when it holds no "z" (no
 // payload), 0xFFFFFFFF when no hexadecimal number follows the first "z".
 // dataOffset is the caller's cache: a non-zero value is returned as it is,

@@ -76,11 +76,13 @@ std::string check_program_file_size(std::uint64_t length, const std::string& pat
 }
 
 PatchBuilder::PatchBuilder(DialogState& state, Reporter& reporter,
-                           const ApplicationSettings& settings, std::string sourceProgram)
+                           const ApplicationSettings& settings, std::string sourceProgram,
+                           bool ownProgram)
     : state_(state),
       reporter_(reporter),
       settings_(settings),
-      sourceProgram_(std::move(sourceProgram)) {}
+      sourceProgram_(std::move(sourceProgram)),
+      ownProgram_(ownProgram) {}
 
 bool PatchBuilder::build_patch_executable(std::string& result) {
   result.clear();
@@ -128,7 +130,9 @@ std::string PatchBuilder::copy_own_image(platform::File& source, platform::File&
   const auto length = static_cast<std::uint32_t>(source.length());
   std::vector<std::uint8_t> image(length);
   if (source.read(image.data(), length) != length) return "Unable to read this file during copy";
-  if (!stamp_data_offset(image, settings_.dataOffsetMarker, length)) {
+  windowsBase_ = image.size() >= 2 && image[0] == 'M' && image[1] == 'Z';
+  const std::string marker = ownProgram_ ? settings_.dataOffsetMarker : find_marker_text(image);
+  if (!stamp_data_offset(image, marker, length)) {
     return "Error writing the exe data offset in the new executable image";
   }
   output.write(image.data(), image.size());
@@ -215,9 +219,15 @@ std::string PatchBuilder::check_in_counting_pass(const std::string& fullPath,
     if (fullPath.find('\\', state_.patchFolder.size()) != std::string::npos) {
       return "Unable to add a file whose name contains a backslash\nFile = " + fullPath;
     }
-    // Names such as "a:b" are fine here but refused by every installer.
-    if (!is_confined_name(storedName, NameRules::linux)) {
+    // Names such as "a:b" (or "CON" for Windows) are fine here but refused
+    // by the installer.
+    if (!is_confined_name(storedName, windowsBase_ ? NameRules::windows : NameRules::linux)) {
       return "Unable to add a file whose name an installer would refuse\nFile = " + fullPath;
+    }
+    // Windows reads names in its own code page, not as Linux's UTF-8.
+    if (windowsBase_ && std::any_of(storedName.begin(), storedName.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) > 127; })) {
+      return "Unable to add a file whose name Windows would read differently\nFile = " + fullPath;
     }
   }
   if (size > kLargestStoredFile) {

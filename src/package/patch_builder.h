@@ -31,9 +31,12 @@ std::string check_program_file_size(std::uint64_t length, const std::string& pat
 class PatchBuilder {
  public:
   // sourceProgram is the program file the patch is copied from: the running
-  // program's own file.
+  // program's own file, whose marker text is the settings' one; or, with
+  // ownProgram false, another program (a patch base), whose marker is found
+  // in its image. A Windows program as base makes the packer refuse names
+  // a Windows installer would refuse or misread.
   PatchBuilder(DialogState& state, Reporter& reporter, const ApplicationSettings& settings,
-               std::string sourceProgram);
+               std::string sourceProgram, bool ownProgram = true);
 
   // Fills result with the final text; true only when the build completed.
   bool build_patch_executable(std::string& result);
@@ -58,6 +61,8 @@ class PatchBuilder {
   Reporter& reporter_;
   const ApplicationSettings& settings_;
   std::string sourceProgram_;
+  bool ownProgram_ = true;
+  bool windowsBase_ = false;  // the image copied is a Windows program
   bool writingPass_ = false;
 };
 

@@ -2,6 +2,7 @@
 // report in order, for tests of the dialog's logic.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ class RecordingView : public DialogView {
   void stop_box(const std::string& text, const std::string& caption) override {
     stopBoxes.push_back({Report::Kind::messageBox, text, caption});
   }
+  // Kept until the test runs it, as a front-end would once the dialog shows.
+  void defer(std::function<void()> action) override { deferred = std::move(action); }
 
   bool is_enabled(int id) const;
   std::string text(int id) const;
@@ -48,6 +51,7 @@ class RecordingView : public DialogView {
   std::string windowText;
   std::vector<Report> reports;
   std::vector<Report> stopBoxes;
+  std::function<void()> deferred;
   std::optional<std::string> nextChoice;
   std::optional<OpenFilePrompt> lastPrompt;
   int redraws = 0;

@@ -44,8 +44,14 @@ ConsoleFrontEnd::ConsoleFrontEnd(std::istream& in, std::ostream& out, std::ostre
 
 void ConsoleFrontEnd::run(MendkitDialog& dialog) {
   dialog.attach(*this);
-  run_guarded(*this, [&] { dialog.OnInitDialog(); });
+  run_guarded(dialog.view(), [&] { dialog.OnInitDialog(); });
   show(true);
+  if (deferred_) {
+    const auto action = std::move(deferred_);
+    deferred_ = nullptr;
+    run_guarded(dialog.view(), action);
+    show(true);
+  }
   std::string command;
   while (open_) {
     if (!std::getline(in_, command)) command = "exit";
@@ -57,12 +63,12 @@ void ConsoleFrontEnd::run(MendkitDialog& dialog) {
 
 void ConsoleFrontEnd::handle(MendkitDialog& dialog, const std::string& command) {
   if (command.empty()) {
-    if (controls_[kIdOk].enabled) run_guarded(*this, [&] { dialog.OnOK(); });
+    if (controls_[kIdOk].enabled) run_guarded(dialog.view(), [&] { dialog.OnOK(); });
   } else if (command == "exit") {
-    run_guarded(*this, [&] { dialog.OnCancel(); });
+    run_guarded(dialog.view(), [&] { dialog.OnCancel(); });
   } else if (command.rfind("browse", 0) == 0 && (command.size() == 6 || command[6] == ' ')) {
     browsePath_ = command.size() > 7 ? command.substr(7) : std::string();
-    run_guarded(*this, [&] { dialog.OnBrowse(); });
+    run_guarded(dialog.view(), [&] { dialog.OnBrowse(); });
     browsePath_.reset();
   } else {
     err_ << "Unknown command \"" << command

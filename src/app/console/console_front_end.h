@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -37,6 +38,8 @@ class ConsoleFrontEnd final : public DialogView {
   void end_dialog() override { open_ = false; }
   std::optional<std::string> prompt_open_file(const OpenFilePrompt& prompt) override;
   void stop_box(const std::string& text, const std::string& caption) override;
+  // Runs right after initialisation, before the first command is read.
+  void defer(std::function<void()> action) override { deferred_ = std::move(action); }
 
  private:
   struct Control {
@@ -62,6 +65,7 @@ class ConsoleFrontEnd final : public DialogView {
   bool open_ = true;
   std::map<int, Control> controls_;
   std::optional<std::string> browsePath_;
+  std::function<void()> deferred_;
   bool statusPending_ = false;
   bool progressLineOpen_ = false;
   std::chrono::steady_clock::time_point lastStatusShown_{};

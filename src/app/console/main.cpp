@@ -4,5 +4,5 @@
 int main(int argc, char** argv) {
   mendkit::MendkitApp app(argc, argv);
   app.InitInstance();
-  return 0;
+  return app.ExitCode();
 }

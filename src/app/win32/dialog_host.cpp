@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <functional>
 #include <vector>
 
 #include "app/guarded_dispatch.h"
@@ -73,11 +74,25 @@ class Win32DialogView final : public DialogView {
   void stop_box(const std::string& text, const std::string& caption) override {
     MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
   }
+  // The action runs when the posted message arrives: after initialisation,
+  // once the dialog is shown.
+  void defer(std::function<void()> action) override {
+    deferred_ = std::move(action);
+    PostMessageA(window_, kDeferredMessage, 0, 0);
+  }
+  void run_deferred() {
+    if (!deferred_) return;
+    const auto action = std::move(deferred_);
+    deferred_ = nullptr;
+    action();
+  }
+  static constexpr UINT kDeferredMessage = WM_APP + 1;
 
   bool paint_minimised();
 
  private:
   HWND window_ = nullptr;
+  std::function<void()> deferred_;
   HICON icon_;
   HFONT titleFont_ = nullptr;
 };
@@ -156,6 +171,9 @@ INT_PTR handle_message(DialogHost& host, UINT message, WPARAM wParam) {
       }
     case WM_PAINT:
       return host.view.paint_minimised() ? TRUE : FALSE;
+    case Win32DialogView::kDeferredMessage:
+      host.view.run_deferred();
+      return TRUE;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(host.view.icon());
     default:
@@ -175,7 +193,7 @@ INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wParam, LPAR
   auto* host = reinterpret_cast<DialogHost*>(GetWindowLongPtrA(window, DWLP_USER));
   if (host == nullptr) return FALSE;
   INT_PTR result = message == WM_INITDIALOG ? TRUE : FALSE;
-  run_guarded(host->view, [&] { result = handle_message(*host, message, wParam); });
+  run_guarded(host->dialog.view(), [&] { result = handle_message(*host, message, wParam); });
   return result;
 }
 

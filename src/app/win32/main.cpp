@@ -12,5 +12,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The runtime's argument vector: blanks separate, double quotes group.
   mendkit::MendkitApp app(__argc, __argv);
   app.InitInstance();
-  return 0;
+  return app.ExitCode();
 }

@@ -1,0 +1,44 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/append_file.h"
+#include "platform/errno_codes.h"
+
+namespace mendkit::platform {
+
+AppendFile::~AppendFile() {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+}
+
+bool AppendFile::open(const std::string& path, ErrorCode& error) noexcept {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = error_from_errno(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    error = error::kAccessDenied;
+    return false;
+  }
+  handle_ = fd;
+  error = error::kSuccess;
+  return true;
+}
+
+void AppendFile::append(const std::string& text) noexcept {
+  if (handle_ == kClosed) return;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(static_cast<int>(handle_), text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace mendkit::platform
