@@ -24,6 +24,7 @@ class FakeRuns : public DialogRuns {
     ++installs;
     dialog.set_status_lines("Total files to be updated 3", "Updating file 1: \\a.dat");
     fail_if_asked();
+    dialog.state.runOutcome = installOutcome;
     return installResult;
   }
 
@@ -31,6 +32,7 @@ class FakeRuns : public DialogRuns {
   std::string packResult = "Completed - 3 files added to patch executable";
   bool packSucceeds = true;
   std::string installResult = "Completed - 3 files updated.";
+  RunOutcome installOutcome = RunOutcome::completed;
   int packs = 0;
   int installs = 0;
 

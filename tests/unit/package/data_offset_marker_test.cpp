@@ -93,5 +93,27 @@ TEST(DataOffsetMarker, StampedImagesStartAsInstallers) {
   EXPECT_FALSE(marker_selects_packer(kPackerReferenceText));
 }
 
+// Another program's marker is the first valid one in its image, stamped or
+// not; texts that merely begin like a marker are passed over.
+TEST(DataOffsetMarker, AnotherProgramsMarkerIsFoundStampedOrNot) {
+  const auto image = [](const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const struct {
+    std::string bytes, expected;
+  } cases[] = {
+      {"MZ..patch update data 00000000..", "patch update data 00000000"},
+      {"MZ..patch update dataz   55508..", "patch update dataz   55508"},
+      {"patch update data location.patch update data 00000000", "patch update data 00000000"},
+      {"patch update dataz  ghijkl patch update dataz       1", "patch update dataz       1"},
+      {"patch update dataz   5550", ""},
+      {"no marker at all", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(find_marker_text(image(c.bytes)), c.expected) << c.bytes;
+  }
+  EXPECT_EQ(find_marker_text(image(kUnstamped)), kUnstamped);
+}
+
 }  // namespace
 }  // namespace mendkit
