@@ -2,3 +2,13 @@
 list(APPEND MENDKIT_UNIT_TEST_SOURCES
   unit/install/file_path_test.cpp
 )
+# The install run: damaged payloads, final texts and the record, extraction,
+# post-update processing and the stored-name rules.
+list(APPEND MENDKIT_UNIT_TEST_SOURCES
+  unit/install/confined_name_test.cpp
+  unit/install/damaged_payload_test.cpp
+  unit/install/file_extraction_test.cpp
+  unit/install/install_fixture.cpp
+  unit/install/install_run_test.cpp
+  unit/install/post_update_test.cpp
+)

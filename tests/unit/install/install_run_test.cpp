@@ -1,0 +1,96 @@
+// The install run: its final text, the files it leaves and the record it writes.
+#include <filesystem>
+#include <functional>
+
+#include "core/reporting.h"
+#include "unit/install/install_fixture.h"
+
+namespace mendkit::test {
+namespace {
+
+std::string numbered(const char* text, int i) {
+  return std::string(text).append(std::to_string(i));
+}
+std::string file_name(int i) { return numbered("f", i).append(".txt"); }
+
+// \f1.txt ... \fN.txt, file i holding "new i".
+std::vector<PayloadFile> numbered_files(int count) {
+  std::vector<PayloadFile> files;
+  for (int i = 1; i <= count; ++i) {
+    files.push_back({numbered("\\f", i).append(".txt"), {numbered("new ", i)}});
+  }
+  return files;
+}
+
+struct RunCase {
+  std::string what;
+  int files;
+  std::function<void(DialogState&)> adjust;
+  std::string text;
+  bool installs;
+};
+
+class InstallRunTest : public InstallTest {};
+
+TEST_F(InstallRunTest, FinalTextFilesAndRecord) {
+  settings.applicationLongName = "Fenmoor Rally";
+  const auto keep = [](DialogState&) {};
+  const std::vector<RunCase> cases = {
+      {"no files", 0, keep, "Completed - 0 files updated.", true},
+      {"one file", 1, keep, "Completed - 1 file updated.", true},
+      {"two files", 2, keep, "Completed - 2 files updated.", true},
+      {"no update version", 1, [](DialogState& s) { s.updateVersion.clear(); },
+       "Completed - 1 file updated.", true},
+      {"folder missing", 1, [this](DialogState& s) { s.installationFolder = folder + ".gone"; },
+       "Fenmoor Rally install directory does not exist.\nPlease reinstall Fenmoor Rally again "
+       "before installing this update.", false},
+      {"installed version newer", 1, [](DialogState& s) { s.updateVersion = "8.0.0"; },
+       "Unable to update Fenmoor Rally.\nInstalled version is newer than this update (#1).",
+       false},
+      {"no data offset", 1, [](DialogState& s) { s.dataOffset = 0; },
+       "Error obtaining the patch data offset", false},
+  };
+  const DialogState initial = state;
+  for (const auto& [what, files, adjust, text, installs] : cases) {
+    SCOPED_TRACE(what);
+    reset({{"f1.txt", "old"}});
+    state = initial;
+    adjust(state);
+    EXPECT_EQ(install(payload_bytes(numbered_files(files))), text);
+    Tree expected = {{"f1.txt", "old"}};
+    for (int i = 1; installs && i <= files; ++i) expected[file_name(i)] = numbered("new ", i);
+    EXPECT_EQ(tree_of(folder), expected);
+    const std::string version = state.updateVersion.empty() ? kOldVersion : state.updateVersion;
+    EXPECT_EQ(record(), installs ? std::make_pair(version, folder) : old_record());
+    EXPECT_TRUE(reporter.of_kind(Report::Kind::messageBox).empty());
+    // Post-update processing ran last, also for a payload without files.
+    const auto log = debug_records();
+    EXPECT_EQ(log.empty() ? "" : log.back(),
+              installs ? "Process_Post_Update_Requirements(): Finished.\n\n" : "");
+  }
+}
+
+// The tenth target is a folder, so it cannot be created: the nine before it
+// stay updated, the run stops there and the record keeps the old version.
+TEST_F(InstallRunTest, TargetThatCannotBeCreatedEndsTheRun) {
+  const std::string target = path("f10.txt");
+  std::filesystem::create_directory(target);
+  EXPECT_EQ(install(payload_bytes(numbered_files(10))), "Error creating update file " + target);
+  Tree expected = {{"f10.txt", "<folder>"}};
+  for (int i = 1; i <= 9; ++i) expected[file_name(i)] = numbered("new ", i);
+  EXPECT_EQ(tree_of(folder), expected);
+  EXPECT_EQ(record(), old_record());
+  EXPECT_EQ(reporter.of_kind(Report::Kind::messageBox),
+            (std::vector<Report>{{Report::Kind::messageBox,
+                                  format_system_error("Error creating update file - " + target,
+                                                      platform::error::kAccessDenied),
+                                  message_caption()}}));
+  const auto log = debug_records();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "        Failure: Error creating update file " + target);
+  EXPECT_EQ(log.back(), "    Did not call Process_Post_Update_Requirements() because an error was "
+                        "encountered.");
+}
+
+}  // namespace
+}  // namespace mendkit::test
