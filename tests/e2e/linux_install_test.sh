@@ -130,4 +130,12 @@ for value in Version 9.1.0 Path "$folder"; do
   grep -a -q -F -e "$value" "$record_key" && pass "record holds $value" || fail "record lacks $value"
 done
 
+echo "# after a run, Browse to the installation accepts the same update again"
+out=$(printf '\nbrowse %s\nexit\n' "$folder/tk.exe" | "$work/patch" 2>&1)
+expect_eq "Update disabled by the run, enabled by Browse" \
+  "$(echo "$out" | grep -E '^button: Update|^status 1: Completed' | tail -n 3)" \
+  "button: Update (disabled)
+status 1: Completed - 10 files updated.
+button: Update (enabled)"
+
 finish
