@@ -7,6 +7,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 mendkit=$1 sample=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
+# The packer holds its program file exclusively while it copies it: pack
+# from a copy of this test's own, so tests running at once never collide.
+cp "$1" "$work/mendkit" && mendkit="$work/mendkit"
 # A registry store and a Program Files folder of the test's own.
 export MENDKIT_REGISTRY_DIR="$work/registry" MENDKIT_PROGRAM_FILES="$work/programs"
 pack_options=(-patch_folder "$sample" -patch_executable tk.exe)

@@ -9,6 +9,9 @@ source "$here/lib.sh"
 source "$here/install_lib.sh"
 mendkit=$1 sample=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
+# The packer holds its program file exclusively while it copies it: pack
+# from a copy of this test's own, so tests running at once never collide.
+cp "$1" "$work/mendkit" && mendkit="$work/mendkit"
 umask 022
 # A registry store and a Program Files folder of the test's own.
 export MENDKIT_REGISTRY_DIR="$work/registry" MENDKIT_PROGRAM_FILES="$work/programs"

@@ -16,7 +16,8 @@ AppendFile::~AppendFile() {
 bool AppendFile::open(const std::string& path, ErrorCode& error) noexcept {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = error_from_errno(errno);
+    // A symbolic link is refused as Windows refuses a reparse point here.
+    error = errno == ELOOP ? error::kAccessDenied : error_from_errno(errno);
     return false;
   }
   struct stat info {};

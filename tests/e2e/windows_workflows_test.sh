@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# End to end under wine64 and Xvfb, as administrators and publishers use the
+# programs: unattended installs and their exit codes, Windows patches built
+# by the Linux packer (-patch_base) and a signed patch. Needs WINEPREFIX and
+# DISPLAY (scripts/with-wine.sh).
+# Usage: windows_workflows_test.sh MENDKIT_EXE MKDRIVER_EXE LINUX_MENDKIT
+#          WIN32_MENDKIT_EXE SAMPLE WORK
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/install_lib.sh"
+mendkit=$1 driver=$2 linux_mendkit=$3 win32_mendkit=$4 sample=$5 work=$6
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+rm -rf "$work" && mkdir -p "$work"
+for program in "$linux_mendkit" "$win32_mendkit"; do
+  [ -f "$program" ] || { fail "no $program (build the linux and win32 presets)"; finish; }
+done
+
+winpath() { echo "Z:$1" | tr '/' '\\'; }
+# Wine output goes to files, never through a pipe (see windows_install_test.sh).
+drive() { "$wine" "$driver" "$@" >"$work/driver.out" 2>&1; }
+reg32() { "$wine" reg "$@" /reg:32 >"$work/reg.out" 2>&1; tr -d '\r' <"$work/reg.out"; }
+# unattended PATCH ARGS...: the exit status of an unattended install; the
+# debug log goes to $work/records.
+unattended() {
+  WINEDEBUG=-all,+debugstr timeout 120 "$wine" "$1" -install_patch_data "${@:2}" \
+    </dev/null >/dev/null 2>"$work/trace"
+  local status=$?
+  python3 "$here/debug_records.py" wine "$work/trace" "$work/records"
+  return $status
+}
+# linux_pack BASE FOLDER VERSION OUTPUT: the Linux packer builds onto BASE.
+linux_pack() {
+  "$linux_mendkit" -pack_patch_data -patch_base "$1" -patch_folder "$2" -block_pause_ms 0 \
+    -patch_executable tk.exe -application_patch_version "$3" -patcher_name "$4" \
+    </dev/null >"$work/out" 2>&1
+}
+
+win_folder='C:\Program Files (x86)\Larkmoor\Tarnwick 2009'
+folder="$WINEPREFIX/drive_c/Program Files (x86)/Larkmoor/Tarnwick 2009"
+record='HKLM\Software\Larkmoor Ltd\Installs\TK2009'
+fresh_installation() {
+  make_installation "$folder" "$sample/installed/tk.exe"
+  reg32 delete "$record" /f >/dev/null
+}
+# expect_install NAME PATCH: an unattended install into a fresh 9.0.4
+# installation ends with 0, the files and both record values written.
+expect_install() {
+  local name=$1 query
+  fresh_installation
+  unattended "$2"
+  expect_eq "$name: exit code" "$?" "0"
+  expect_installed "$name: every file installed byte for byte" "$work/update" "$folder"
+  query=$(reg32 query "$record")
+  expect_contains "$name: record holds the version" "$query" "Version    REG_SZ    9.1.0"
+  expect_contains "$name: record holds the folder" "$query" "Path    REG_SZ    $win_folder"
+  drive gone "TK2009 9.1.0 Patch Installer" 5000 && pass "$name: no window left" ||
+    fail "$name: a window is left"
+}
+
+make_update "$work/update" "$sample/update/tk.exe" cafe.txt
+mkdir -p "$work/older update" && printf 'readme 9.0.1\n' >"$work/older update/readme.txt"
+
+echo "# a patch from the win64 packer installs unattended"
+timeout 120 "$wine" "$mendkit" -pack_patch_data -patch_folder "$(winpath "$work/update")" \
+  -patch_executable tk.exe -application_patch_version 9.1.0 -block_pause_ms 0 \
+  -patcher_name "$(winpath "$work/patch.exe")" </dev/null >/dev/null 2>&1
+expect_eq "unattended pack: exit code" "$?" "0"
+expect_install "win64 patch" "$work/patch.exe"
+
+echo "# unattended runs that install nothing"
+linux_pack "$mendkit" "$work/older update" 9.0.1 "$work/older.exe"
+# code|patch|what stands in the way|the box's debug record ("" for none)
+while IFS='|' read -r code patch obstacle box; do
+  [ "$obstacle" == newer ] || fresh_installation  # else 9.1.0 stays installed
+  if [ "$obstacle" == running ]; then
+    # Another patch, waiting in its dialog, holds the application's name.
+    "$wine" "$work/older.exe" </dev/null >/dev/null 2>&1 &
+    holder=$!
+    drive wait "TK2009 9.0.1 Patch Installer" 20000 || fail "12: no holding patch"
+  fi
+  before=$(snapshot "$folder") record_before=$(reg32 query "$record")
+  unattended "$patch"
+  expect_eq "$code ($obstacle): exit code" "$?" "$code"
+  if [ "$obstacle" == running ]; then
+    drive close "TK2009 9.0.1 Patch Installer"
+    timeout 20 tail --pid="$holder" -f /dev/null && wait "$holder" || fail "12: holder still open"
+  fi
+  expect_eq "$code: files unchanged" "$(snapshot "$folder")" "$before"
+  expect_eq "$code: record unchanged" "$(reg32 query "$record")" "$record_before"
+  if [ -n "$box" ]; then
+    expect_contains "$code: box as a debug record" "$(cat "$work/records")" "$box"
+  else
+    expect_not_contains "$code: no box" "$(cat "$work/records")" "TK2009 Patcher:"
+  fi
+done <<EOF
+10|$work/older.exe|newer|
+12|$work/patch.exe|running|TK2009 Patcher: Tarnwick 2009 is currently running.\
+ Please exit the game before installing this update.
+17|$mendkit|not a patch|
+EOF
+
+echo "# the Linux packer builds Windows patches (-patch_base)"
+linux_pack "$mendkit" "$work/update" 9.1.0 "$work/based64.exe"
+expect_eq "onto the win64 program: exit code" "$?" "0"
+expect_install "win64 base" "$work/based64.exe"
+linux_pack "$win32_mendkit" "$work/update" 9.1.0 "$work/based32.exe"
+expect_eq "onto the win32 program: exit code" "$?" "0"
+expect_contains "a PE32 program" "$(file -b "$work/based32.exe")" \
+  "PE32 executable (GUI) Intel 80386"
+expect_eq "stamped with the win32 program's size" \
+  "$(marker_offset "$work/based32.exe")" "$(stat -c %s "$win32_mendkit")"
+# The machine in the PE header, then the payload's six header texts.
+read_back=$(python3 - "$work/based32.exe" "$(marker_offset "$work/based32.exe")" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+(pe,) = struct.unpack_from("<I", data, 0x3C)
+print("machine 0x%x" % struct.unpack_from("<H", data, pe + 4))
+at = int(sys.argv[2])
+for _ in range(6):
+    (length,) = struct.unpack_from("<I", data, at)
+    print(data[at + 4:at + 4 + length].rstrip(b"\0").decode("latin-1"))
+    at += 4 + length
+PY
+)
+expect_eq "PE header and payload header" "$read_back" "$(cat <<'EOF'
+machine 0x14c
+9.1.0
+9.1.0
+Tarnwick 2009
+TK2009
+tk.exe
+9
+EOF
+)"
+for based in based64 based32; do
+  cmp -s <(payload_of "$work/patch.exe") <(payload_of "$work/$based.exe") &&
+    pass "$based: the win64 packer's payload" || fail "$based: not the win64 packer's payload"
+done
+high=$'caf\xe9.txt'
+cp -a "$work/update" "$work/high update" && printf 'x\n' >"$work/high update/$high"
+linux_pack "$win32_mendkit" "$work/high update" 9.1.0 "$work/high.exe"
+expect_eq "a name above 127: exit code" "$?" "1"
+expect_contains "the refusal names the file" "$(cat "$work/out")" \
+  "Unable to add a file whose name Windows would read differently\nFile = $work/high update/$high"
+
+echo "# a signed patch verifies and installs"
+openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=test" -days 2 \
+  -keyout "$work/key.pem" -out "$work/cert.pem" >"$work/openssl.out" 2>&1
+osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n "TK2009 9.1.0 Patch" \
+  -in "$work/patch.exe" -out "$work/signed.exe" >"$work/sign.out" 2>&1
+expect_eq "signed" "$?" "0"
+osslsigncode verify -CAfile "$work/cert.pem" "$work/signed.exe" >"$work/verify.out" 2>&1
+expect_eq "signature verifies" "$?" "0"
+expect_install "signed patch" "$work/signed.exe"
+
+finish
