@@ -6,30 +6,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 mendkit=$1 driver=$2 fault_host=$3 linux_mendkit=$4 sample=$5 work=$6
-wine=/usr/lib/wine/wine64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
-rm -rf "$work" && mkdir -p "$work"
-
-winpath() { echo "Z:$1" | tr '/' '\\'; }
-# Output goes through a file, never a pipe: a Wine service started along the
-# way would inherit the pipe and keep a reader waiting for its end forever.
-drive() {
-  "$wine" "$driver" "$@" >"$work/driver.out" 2>&1
-  local status=$?
-  tr -d '\r' <"$work/driver.out"
-  return $status
-}
-start() { "$wine" "$@" >/dev/null 2>&1 & echo $!; }
-# Waits for a started program to end; true when it ended within $2 seconds.
-ended_within() {
-  local pid=$1 seconds=$2
-  for _ in $(seq $((seconds * 10))); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-    sleep 0.1
-  done
-  kill "$pid" 2>/dev/null
-  return 1
-}
+source "$here/wine_lib.sh"
 
 packer_title="TK2009  Patch Packer"
 

@@ -10,17 +10,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/install_lib.sh"
 mendkit=$1 driver=$2 linux_mendkit=$3 win32_mendkit=$4 sample=$5 work=$6
-wine=/usr/lib/wine/wine64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
-rm -rf "$work" && mkdir -p "$work"
+source "$here/wine_lib.sh"
 for program in "$linux_mendkit" "$win32_mendkit"; do
   [ -f "$program" ] || { fail "no $program (build the linux and win32 presets)"; finish; }
 done
 
-winpath() { echo "Z:$1" | tr '/' '\\'; }
-# Wine output goes to files, never through a pipe (see windows_install_test.sh).
+# Only the exit status of the driver matters here.
 drive() { "$wine" "$driver" "$@" >"$work/driver.out" 2>&1; }
-reg32() { "$wine" reg "$@" /reg:32 >"$work/reg.out" 2>&1; tr -d '\r' <"$work/reg.out"; }
 # unattended PATCH ARGS...: the exit status of an unattended install; the
 # debug log goes to $work/records.
 unattended() {
