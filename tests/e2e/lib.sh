@@ -39,3 +39,14 @@ marker_offset() {
 payload_of() {
   tail -c +$(( $(marker_offset "$1") + 1 )) "$1"
 }
+
+# Whether the application runs is told by a name every process on the
+# machine shares (an abstract socket on Linux): a network namespace of the
+# test's own keeps the patches that other tests run meanwhile from holding
+# it. Call first, with the script's arguments; it starts the script again
+# inside the namespace where that is allowed.
+use_own_names() {
+  if [ -z "${MENDKIT_E2E_OWN_NAMES:-}" ] && unshare -rn true 2>/dev/null; then
+    MENDKIT_E2E_OWN_NAMES=1 exec unshare -rn bash "$0" "$@"
+  fi
+}

@@ -5,6 +5,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
+use_own_names "$@"
 mendkit=$1 sample=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
 # The packer holds its program file exclusively while it copies it: pack

@@ -6,6 +6,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
+use_own_names "$@"
 source "$here/install_lib.sh"
 mendkit=$1 sample=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"

@@ -4,14 +4,9 @@
 # -install_folder and -log.
 # Usage: linux_unattended_test.sh MENDKIT HOLD_NAME SAMPLE WORK
 set -u
-# Whether the application runs is told by a name every process on the
-# machine shares; a network namespace of its own keeps the patches other
-# tests run meanwhile from holding it.
-if [ -z "${MENDKIT_E2E_OWN_NAMES:-}" ] && unshare -rn true 2>/dev/null; then
-  MENDKIT_E2E_OWN_NAMES=1 exec unshare -rn bash "$0" "$@"
-fi
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
+use_own_names "$@"
 source "$here/install_lib.sh"
 mendkit=$1 hold_name=$2 sample=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
