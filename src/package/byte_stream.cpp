@@ -17,6 +17,25 @@ std::size_t MemorySource::read(void* buffer, std::size_t count) {
   return take;
 }
 
+void BufferedFileSink::write(const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (buffer_.size() + count > kBufferSize) flush();
+  if (count >= kBufferSize) {
+    file_.write(bytes, count);
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes, bytes + count);
+}
+
+void BufferedFileSink::flush() {
+  if (buffer_.empty()) return;
+  // Emptied first: after a refusal the same bytes are not offered again.
+  std::vector<std::uint8_t> pending;
+  pending.reserve(kBufferSize);
+  pending.swap(buffer_);
+  file_.write(pending.data(), pending.size());
+}
+
 std::uint64_t FileSource::remaining() {
   const std::uint64_t length = file_.length();
   const std::uint64_t position = file_.position();

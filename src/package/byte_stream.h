@@ -55,6 +55,23 @@ class FileSink final : public ByteSink {
   platform::File& file_;
 };
 
+// Gathers small writes (a block's 4 length bytes, then its data) and hands
+// them to the file in pieces of kBufferSize, so a pack makes one write call
+// per buffer instead of two per block. flush() writes what is held; a
+// refusal is raised there, as the file raises it.
+class BufferedFileSink final : public ByteSink {
+ public:
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+  explicit BufferedFileSink(platform::File& file) : file_(file) { buffer_.reserve(kBufferSize); }
+  void write(const void* data, std::size_t count) override;
+  void flush();
+  const platform::File& file() const { return file_; }
+
+ private:
+  platform::File& file_;
+  std::vector<std::uint8_t> buffer_;
+};
+
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(platform::File& file) : file_(file) {}

@@ -140,6 +140,15 @@ std::string PatchBuilder::copy_own_image(platform::File& source, platform::File&
 }
 
 std::string PatchBuilder::append_patch_payload(platform::File& output) {
+  // Whatever the passes wrote reaches the file, also when a pass failed.
+  sink_.emplace(output);
+  std::string text = append_payload_passes(output);
+  sink_->flush();
+  sink_.reset();
+  return text;
+}
+
+std::string PatchBuilder::append_payload_passes(platform::File& output) {
   state_.filesTotal = 0;
   state_.filesDone = 0;
   writingPass_ = false;
@@ -179,8 +188,12 @@ bool PatchBuilder::append_patch_header(platform::File& output, std::string& fail
 
 bool PatchBuilder::append_block(platform::File& output, const void* bytes, std::uint32_t count) {
   if (!writingPass_) return true;
-  FileSink sink(output);
-  write_block(sink, bytes, count);
+  if (sink_ && &sink_->file() == &output) {
+    write_block(*sink_, bytes, count);
+  } else {
+    FileSink direct(output);
+    write_block(direct, bytes, count);
+  }
   return true;
 }
 

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "package/byte_stream.h"
 #include "platform/file.h"
 
 namespace mendkit {
@@ -56,6 +58,7 @@ class PatchBuilder {
   std::string write_file_blocks(platform::File& output, platform::File& input,
                                 const std::string& name, const std::string& fullPath);
   void show_progress(const std::string& name, int percent);
+  std::string append_payload_passes(platform::File& output);
 
   DialogState& state_;
   Reporter& reporter_;
@@ -64,6 +67,7 @@ class PatchBuilder {
   bool ownProgram_ = true;
   bool windowsBase_ = false;  // the image copied is a Windows program
   bool writingPass_ = false;
+  std::optional<BufferedFileSink> sink_;  // the output's blocks, written in large pieces
 };
 
 }  // namespace mendkit
