@@ -41,15 +41,23 @@ class Win32DialogView final : public DialogView {
   HICON icon() const { return icon_; }
   HWND window() const { return window_; }
 
+  // Every text is set as it comes. Painting is what costs (about 2 ms a
+  // time under Wine, more than the block it reports), so during a run the
+  // lines are painted at most every 50 ms; a text without a second line (a
+  // run's final text) is painted at once, and so is any text still unpainted
+  // before a box shows.
   void set_status_lines(const std::string& line1, const std::string& line2) override {
     SetDlgItemTextA(window_, kIdStatusLine1, line1.c_str());
     SetDlgItemTextA(window_, kIdStatusLine2, line2.c_str());
-    // No message loop runs during a pack or install: paint the two lines now
-    // so progress is visible without handling any input.
-    UpdateWindow(GetDlgItem(window_, kIdStatusLine1));
-    UpdateWindow(GetDlgItem(window_, kIdStatusLine2));
+    const ULONGLONG now = GetTickCount64();
+    if (line2.empty() || now - lastPaint_ >= kPaintInterval) {
+      paint_status_lines(now);
+    } else {
+      paintPending_ = true;
+    }
   }
   void message_box(const std::string& text, const std::string& caption) override {
+    paint_pending_status_lines();
     MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK);
   }
   void debug_log(const std::string& record) override { OutputDebugStringA(record.c_str()); }
@@ -72,6 +80,7 @@ class Win32DialogView final : public DialogView {
   void end_dialog() override { EndDialog(window_, IDCANCEL); }
   std::optional<std::string> prompt_open_file(const OpenFilePrompt& prompt) override;
   void stop_box(const std::string& text, const std::string& caption) override {
+    paint_pending_status_lines();
     MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
   }
   // The action runs when the posted message arrives: after initialisation,
@@ -91,7 +100,22 @@ class Win32DialogView final : public DialogView {
   bool paint_minimised();
 
  private:
+  // No message loop runs during a pack or install: paint the two lines now
+  // so progress is visible without handling any input.
+  void paint_status_lines(ULONGLONG now) {
+    UpdateWindow(GetDlgItem(window_, kIdStatusLine1));
+    UpdateWindow(GetDlgItem(window_, kIdStatusLine2));
+    lastPaint_ = now;
+    paintPending_ = false;
+  }
+  void paint_pending_status_lines() {
+    if (paintPending_) paint_status_lines(GetTickCount64());
+  }
+
+  static constexpr ULONGLONG kPaintInterval = 50;  // milliseconds
   HWND window_ = nullptr;
+  ULONGLONG lastPaint_ = 0;
+  bool paintPending_ = false;
   std::function<void()> deferred_;
   HICON icon_;
   HFONT titleFont_ = nullptr;
