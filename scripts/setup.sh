@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake g++ make googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64
           binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 xvfb x11-apps
-          python3 osslsigncode openssl)
+          python3 osslsigncode openssl time strace)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 missing=()

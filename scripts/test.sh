@@ -10,6 +10,9 @@ cd "$root"
 status=0
 echo "== native tests"
 ctest --preset linux -j "$(nproc)" || status=1
+echo "== benchmark, quick size (it checks that the benchmark runs, not how fast)"
+"$root/bench/run.sh" --quick --mendkit "$root/build/linux/src/mendkit" \
+  --out "$root/build/bench/quick.md" || status=1
 echo "== Windows tests under wine64"
 "$root/scripts/with-wine.sh" "$root/build/win64/wineprefix" ctest --preset win64 || status=1
 exit $status

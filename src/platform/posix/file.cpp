@@ -46,7 +46,7 @@ int open_locked(const std::string& path, OpenMode mode, ErrorCode& error) {
   } else if (::flock(fd, lock_kind(mode)) != 0) {
     error = error::kSharingViolation;
   } else if (mode.create == FileCreate::createOrTruncate && S_ISREG(info.st_mode) &&
-             ::ftruncate(fd, 0) != 0) {
+             info.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     error = error_from_errno(errno);
   } else {
     return fd;
