@@ -1,20 +1,17 @@
-// The two long runs the Build button starts. Kept behind an interface so the
+// The two long runs the Build button starts, behind an interface so the
 // dialog can be driven with runs that fail on purpose.
 #pragma once
 
-#include <string>
+#include "install/install_request.h"
+#include "package/patch_builder.h"
 
 namespace mendkit {
-
-class MendkitDialog;
 
 class DialogRuns {
  public:
   virtual ~DialogRuns() = default;
-  // Packer: builds a patch executable; fills the final text, true on success.
-  virtual bool build_patch_executable(MendkitDialog& dialog, std::string& result) = 0;
-  // Installer: installs the payload; returns the final text.
-  virtual std::string install_patch(MendkitDialog& dialog) = 0;
+  virtual PackResult build_patch_executable(const PackRequest& request) = 0;
+  virtual InstallResult install_patch(const InstallRequest& request) = 0;
 };
 
 // The program's own runs.

@@ -1,16 +1,18 @@
+// The main dialog: initialisation order, the buttons and the details shown.
 #include "app/mendkit_dialog.h"
 
+#include "app/guarded_dispatch.h"
+#include "app/running_application.h"
+#include "app/window_title.h"
 #include "core/application_settings.h"
 #include "core/reporting.h"
-#include "app/running_application.h"
-#include "app/guarded_dispatch.h"
-#include "app/window_title.h"
 #include "install/header_loading.h"
 #include "install/version_rules.h"
 #include "package/data_offset_marker.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/path_separator.h"
+#include "platform/process.h"
 #include "records/install_folder.h"
 #include "records/install_record.h"
 #include "records/version_info.h"
@@ -28,19 +30,6 @@ OpenFilePrompt patch_executable_prompt() {
   return prompt;
 }
 
-int exit_code_for(RunOutcome outcome) {
-  switch (outcome) {
-    case RunOutcome::completed: return exit_code::kDone;
-    case RunOutcome::recordNotWritten: return exit_code::kRecordNotWritten;
-    case RunOutcome::versionRefused: return exit_code::kVersionRefused;
-    case RunOutcome::noFolder: return exit_code::kNoInstallation;
-    case RunOutcome::targetRefused: return exit_code::kTargetRefused;
-    case RunOutcome::payloadDamaged:
-    case RunOutcome::none: break;
-  }
-  return exit_code::kPayloadDamaged;
-}
-
 // The folder made absolute and without a trailing separator.
 std::string absolute_folder(const std::string& folder) {
   std::string path = platform::full_path(folder);
@@ -49,6 +38,18 @@ std::string absolute_folder(const std::string& folder) {
 }
 
 }  // namespace
+
+int exit_code_for(InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::completed: return exit_code::kDone;
+    case InstallOutcome::recordNotWritten: return exit_code::kRecordNotWritten;
+    case InstallOutcome::versionRefused: return exit_code::kVersionRefused;
+    case InstallOutcome::noFolder: return exit_code::kNoInstallation;
+    case InstallOutcome::targetRefused: return exit_code::kTargetRefused;
+    case InstallOutcome::payloadDamaged: break;
+  }
+  return exit_code::kPayloadDamaged;
+}
 
 MendkitDialog::MendkitDialog(int argc, const char* const* argv, DialogRuns& runs) : runs_(runs) {
   parse_command_line(state.options, argc, argv);
@@ -128,11 +129,39 @@ bool MendkitDialog::warn_if_application_running() {
 
 void MendkitDialog::run_automatic_pack() {
   state.updateVersion = get_update_version();
-  std::string result;
-  const bool built = runs_.build_patch_executable(*this, result);
-  set_status_lines(result, "");
-  exitCode_ = built ? exit_code::kDone : exit_code::kPackFailed;
-  if (built) view_->close_dialog();
+  const PackResult result = runs_.build_patch_executable(pack_request());
+  state.filesDone = result.filesDone;
+  state.filesTotal = result.filesTotal;
+  set_status_lines(result.finalText, "");
+  exitCode_ = result.built ? exit_code::kDone : exit_code::kPackFailed;
+  if (result.built) view_->close_dialog();
+}
+
+// "-patch_base FILE" packs onto another program, such as the Windows release
+// program on a Linux build machine.
+PackRequest MendkitDialog::pack_request() {
+  const bool based = has_option(state.options, kPatchBaseOption);
+  return {*view_,
+          state.patchFolder,
+          state.patchExecutable,
+          state.patcherName,
+          state.updateVersion,
+          app_settings(),
+          based ? get_option_value(state.options, kPatchBaseOption, 0)
+                : platform::own_executable_path(),
+          !based,
+          state.blockPauseMilliseconds};
+}
+
+InstallRequest MendkitDialog::install_request() {
+  return {*view_,
+          app_settings(),
+          platform::own_executable_path(),
+          state.dataOffset,
+          state.updateVersion,
+          state.currentVersion,
+          state.installationFolder,
+          state.digitalPartner};
 }
 
 // What keeps an unattended install from starting, or 0. An administrator's
@@ -155,7 +184,7 @@ void MendkitDialog::run_unattended_install() {
   if (exitCode_ == exit_code::kDone) {
     try {
       OnOK();
-      exitCode_ = exit_code_for(state.runOutcome);
+      exitCode_ = exit_code_for(lastInstall_);
     } catch (const platform::FileError& error) {
       view_->stop_box(error.message(), program_title());
       exitCode_ = exit_code::kFileError;
@@ -168,19 +197,26 @@ void MendkitDialog::run_unattended_install() {
 void MendkitDialog::OnOK() {
   std::string result;
   if (state.packerMode) {
-    runs_.build_patch_executable(*this, result);
+    const PackResult pack = runs_.build_patch_executable(pack_request());
+    state.filesDone = pack.filesDone;
+    state.filesTotal = pack.filesTotal;
+    result = pack.finalText;
   } else {
-    build_in_installer_mode(result);
+    result = build_in_installer_mode();
   }
   set_status_lines(result, "");
 }
 
-void MendkitDialog::build_in_installer_mode(std::string& result) {
+std::string MendkitDialog::build_in_installer_mode() {
   view_->enable_control(kIdOk, false);
   view_->redraw_now();
   view_->debug_log("\nStarting patch update...\n\n");
-  result = runs_.install_patch(*this);
+  const InstallResult result = runs_.install_patch(install_request());
   view_->debug_log("\nFinished patch update.\n\n");
+  state.filesDone = result.filesDone;
+  state.filesTotal = result.filesTotal;
+  lastInstall_ = result.outcome;
+  return result.finalText;
 }
 
 void MendkitDialog::OnBrowse() {

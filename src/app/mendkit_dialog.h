@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/dialog_runs.h"
-#include "core/dialog_state.h"
 #include "app/dialog_view.h"
 #include "app/reporting_view.h"
+#include "core/dialog_state.h"
 
 namespace mendkit {
 
@@ -35,6 +35,9 @@ inline constexpr int kFileError = 15;
 inline constexpr int kRecordNotWritten = 16;
 inline constexpr int kNotAPatch = 17;
 }  // namespace exit_code
+
+// The exit code of an unattended install that ran.
+int exit_code_for(InstallOutcome outcome);
 
 class MendkitDialog {
  public:
@@ -76,7 +79,9 @@ class MendkitDialog {
   void run_unattended_install();
   int unattended_refusal() const;
   void run_automatic_pack();
-  void build_in_installer_mode(std::string& result);
+  PackRequest pack_request();
+  InstallRequest install_request();
+  std::string build_in_installer_mode();
   void browse_for_patch_folder();
   void browse_for_installation();
 
@@ -87,6 +92,7 @@ class MendkitDialog {
   bool initialised_ = false;
   bool applicationRunning_ = false;
   int exitCode_ = 0;
+  InstallOutcome lastInstall_ = InstallOutcome::payloadDamaged;  // how the last run ended
 };
 
 }  // namespace mendkit

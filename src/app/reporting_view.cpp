@@ -1,3 +1,4 @@
+// The reporting the command line asks for, around the front-end's view.
 #include "app/reporting_view.h"
 
 #include <chrono>
@@ -11,8 +12,7 @@ namespace mendkit {
 ReportingView::ReportingView(DialogView& window, bool unattended, const std::string& logPath)
     : window_(window), unattended_(unattended) {
   if (logPath.empty()) return;
-  platform::ErrorCode error = 0;
-  if (!log_.open(logPath, error)) {
+  if (const platform::ErrorCode error = log_.open(logPath)) {
     const std::string text = format_system_error("Unable to open the log file " + logPath, error);
     window_.debug_log(text);
     std::fprintf(stderr, "%s\n", text.c_str());

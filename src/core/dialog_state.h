@@ -3,23 +3,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/command_line.h"
 
 namespace mendkit {
-
-// How the last install run ended, beyond its final text: what an unattended
-// install turns into its exit code.
-enum class RunOutcome {
-  none,              // no run yet
-  completed,         // installed, and both record values written
-  recordNotWritten,  // installed, but a record value could not be written
-  versionRefused,    // the version rules refused
-  noFolder,          // no installation folder, or it does not exist
-  payloadDamaged,    // offset, own file, position, header, count, records, names
-  targetRefused,     // a target could not be created or replaced
-};
 
 struct DialogState {
   std::string patchFolder;          // packer: folder whose files go into the patch
@@ -35,9 +22,7 @@ struct DialogState {
   std::string currentVersion;       // installer: installed version
   std::string installationFolder;   // installer: folder of the installed application
   std::string installedExecutable;  // installer: file name of the installed executable
-  std::vector<std::uint8_t> blockBuffer;  // packer's copy buffer, made on first use
-  unsigned blockPauseMilliseconds = 1;    // packer: pause after each data block
-  RunOutcome runOutcome = RunOutcome::none;  // installer: how the last run ended
+  unsigned blockPauseMilliseconds = 1;  // packer: pause after each data block
   OptionMap options;                // the command line, parsed once
 };
 

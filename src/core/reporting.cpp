@@ -1,3 +1,4 @@
+// The texts every report shares: captions, system errors, the details block.
 #include "core/reporting.h"
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 
 namespace mendkit {
 
-std::string message_caption() { return app_settings().applicationShortName + " Patcher"; }
+std::string message_caption(const ApplicationSettings& settings) {
+  return settings.applicationShortName + " Patcher";
+}
 
 std::string format_system_error(const std::string& message, platform::ErrorCode code) {
   char number[16];
@@ -17,8 +20,8 @@ std::string format_system_error(const std::string& message, platform::ErrorCode 
 }
 
 void report_system_error(Reporter& reporter, const std::string& message,
-                         platform::ErrorCode code) {
-  reporter.message_box(format_system_error(message, code), message_caption());
+                         platform::ErrorCode code, const ApplicationSettings& settings) {
+  reporter.message_box(format_system_error(message, code), message_caption(settings));
 }
 
 void log_patch_details(Reporter& reporter, const DialogState& state,

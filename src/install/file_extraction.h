@@ -10,30 +10,38 @@ namespace mendkit {
 
 class BufferedFileSource;
 class Reporter;
-struct DialogState;
+struct InstallRequest;
 namespace platform {
 class ReplacementFile;
 }
 
+// How one record's extraction ended.
+struct ExtractionResult {
+  std::string error;           // empty when the file was put in place
+  bool targetRefused = false;  // the target could not be created or replaced
+};
+
 class FileExtraction {
  public:
-  FileExtraction(DialogState& state, Reporter& reporter);
+  FileExtraction(const InstallRequest& request, std::uint32_t filesTotal);
 
-  // Extracts the record at the source's position into installationFolder
-  // followed by its stored name, creating missing folders. The new content
-  // goes to a temporary file beside the target and replaces it only when
-  // complete. Empty on success, else the error text; a refusal of the file
-  // layer (a failed write, an attribute reset) is raised as FileError.
-  std::string extract_file(BufferedFileSource& source);
+  // Extracts the record at the source's position (index: zero-based) into
+  // the installation folder followed by its stored name, creating missing
+  // folders. The new content goes to a temporary file beside the target and
+  // replaces it only when complete. A refusal of the file layer (a failed
+  // write, an attribute reset) is raised as FileError.
+  ExtractionResult extract_file(BufferedFileSource& source, std::uint32_t index);
 
  private:
   std::string copy_blocks(BufferedFileSource& source, platform::ReplacementFile& output,
-                          std::uint32_t blockCount, const std::string& storedName);
-  std::string refuse_create(const std::string& target, std::uint32_t code);
-  void show_progress(const std::string& storedName, const std::string& suffix);
+                          std::uint32_t blockCount, std::uint32_t index,
+                          const std::string& storedName);
+  ExtractionResult refuse_create(const std::string& target, std::uint32_t code);
+  void show_progress(std::uint32_t index, const std::string& storedName,
+                     const std::string& suffix);
 
-  DialogState& state_;
-  Reporter& reporter_;
+  const InstallRequest& request_;
+  std::uint32_t filesTotal_;
   std::vector<std::uint8_t> buffer_;  // one bounded buffer for every file's blocks
 };
 

@@ -1,12 +1,14 @@
+// Loading the patch header at start, and skipping it in the install run.
 #include "install/header_loading.h"
 
 #include "core/application_settings.h"
 #include "core/dialog_state.h"
 #include "core/reporter.h"
 #include "core/reporting.h"
-#include "package/blocks.h"
+#include "package/byte_stream.h"
 #include "package/data_offset_marker.h"
 #include "package/patch_format.h"
+#include "platform/file.h"
 #include "platform/process.h"
 
 namespace mendkit {
@@ -40,11 +42,6 @@ void mark_failed_field(PatchHeader& header, int failed, Reporter& reporter) {
 
 }  // namespace
 
-bool read_block(platform::File& file, std::vector<std::uint8_t>& buffer, std::uint32_t& length) {
-  FileSource source(file);
-  return mendkit::read_block(source, buffer, length);
-}
-
 void read_patch_header(DialogState& state, ApplicationSettings& settings, Reporter& reporter) {
   load_patch_header(platform::own_executable_path(), state, settings, reporter);
 }
@@ -59,8 +56,7 @@ void load_patch_header(const std::string& programPath, DialogState& state,
     return;
   }
   platform::File file;
-  platform::ErrorCode error = 0;
-  if (!file.open(programPath, platform::kReadSharedWithReaders, error)) {
+  if (const platform::ErrorCode error = file.open(programPath, platform::kReadSharedWithReaders)) {
     report_system_error(reporter, "Unable to open executable.", error);
   } else if (file.seek(offset, platform::SeekFrom::begin) == offset) {
     FileSource source(file);
@@ -73,11 +69,6 @@ void load_patch_header(const std::string& programPath, DialogState& state,
     store_values(header, state, settings);
   }
   settings.recompute_default_folder_sub_path();
-}
-
-bool skip_patch_header(platform::File& file, Reporter& reporter) {
-  FileSource source(file);
-  return skip_patch_header(source, reporter);
 }
 
 bool skip_patch_header(ByteSource& source, Reporter& reporter) {

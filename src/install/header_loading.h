@@ -1,11 +1,7 @@
 // Loading the patch header from the program's own file in installer mode.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
-
-#include "platform/file.h"
 
 namespace mendkit {
 
@@ -13,9 +9,6 @@ struct ApplicationSettings;
 struct DialogState;
 class Reporter;
 class ByteSource;
-
-// Reads one block of the open payload file into buffer (released first).
-bool read_block(platform::File& file, std::vector<std::uint8_t>& buffer, std::uint32_t& length);
 
 // Loads the six header texts into updateVersion and the settings, each as
 // soon as its block was read. A block that cannot be read leaves "?" (or an
@@ -29,9 +22,8 @@ void read_patch_header(DialogState& state, ApplicationSettings& settings, Report
 void load_patch_header(const std::string& programPath, DialogState& state,
                        ApplicationSettings& settings, Reporter& reporter);
 
-// Reads past the six header blocks from the file's (or source's) position;
-// when one is short, status line 1 says so and the result is false.
-bool skip_patch_header(platform::File& file, Reporter& reporter);
+// Reads past the six header blocks from the source's position; when one is
+// short, status line 1 says so and the result is false.
 bool skip_patch_header(ByteSource& source, Reporter& reporter);
 
 }  // namespace mendkit

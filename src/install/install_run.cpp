@@ -1,9 +1,7 @@
+// The install run: version check, payload check, extraction, post-update
+// processing, then the record.
 #include "install/install_run.h"
 
-#include <vector>
-
-#include "core/application_settings.h"
-#include "core/dialog_state.h"
 #include "core/reporter.h"
 #include "core/reporting.h"
 #include "install/file_extraction.h"
@@ -11,8 +9,8 @@
 #include "install/payload_walk.h"
 #include "install/post_update.h"
 #include "install/version_rules.h"
-#include "package/blocks.h"
 #include "package/buffered_file_source.h"
+#include "package/patch_format.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "records/install_record.h"
@@ -31,95 +29,98 @@ std::string completion_text(std::uint32_t filesDone) {
          (filesDone == 1 ? " file updated." : " files updated.");
 }
 
-// The file count: the first four bytes of its block; a shorter block is a
-// short read.
-bool read_file_count(BufferedFileSource& source, std::uint32_t& fileCount) {
-  std::vector<std::uint8_t> block;
-  std::uint32_t length = 0;
-  if (!read_block(source, block, length) || length < 4) return false;
-  fileCount = get_le32(block.data());
-  return true;
-}
+InstallResult stop(InstallOutcome outcome, std::string text) { return {outcome, std::move(text)}; }
 
-std::string extract_all(BufferedFileSource& source, DialogState& state, Reporter& reporter) {
-  FileExtraction extraction(state, reporter);
-  while (state.filesDone < state.filesTotal) {
-    std::string error = extraction.extract_file(source);
-    if (!error.empty()) return error;
-    ++state.filesDone;
+// Extracts the records in order; stops at the first one that fails.
+void extract_all(BufferedFileSource& source, const InstallRequest& request,
+                 InstallResult& result) {
+  FileExtraction extraction(request, result.filesTotal);
+  while (result.filesDone < result.filesTotal) {
+    ExtractionResult file = extraction.extract_file(source, result.filesDone);
+    if (!file.error.empty()) {
+      if (file.targetRefused) result.outcome = InstallOutcome::targetRefused;
+      result.finalText = std::move(file.error);
+      return;
+    }
+    ++result.filesDone;
   }
-  return {};
 }
 
 }  // namespace
 
-std::string install_patch(DialogState& state, const ApplicationSettings& settings,
-                          Reporter& reporter, const std::string& programPath) {
-  state.runOutcome = RunOutcome::versionRefused;
-  if (std::string refusal = check_update_version(state.updateVersion, state.currentVersion,
-                                                 settings.minimumMajorVersion,
-                                                 settings.applicationLongName);
+InstallResult install_patch(const InstallRequest& request) {
+  const ApplicationSettings& settings = request.settings;
+  if (std::string refusal =
+          check_update_version(request.updateVersion, request.currentVersion,
+                               settings.minimumMajorVersion, settings.applicationLongName);
       !refusal.empty()) {
-    return refusal;
+    return stop(InstallOutcome::versionRefused, std::move(refusal));
   }
-  state.runOutcome = RunOutcome::payloadDamaged;
-  if (state.dataOffset <= 0) return "Error obtaining the patch data offset";
-  if (state.installationFolder.empty() || !platform::path_exists(state.installationFolder)) {
-    state.runOutcome = RunOutcome::noFolder;
-    return missing_folder_text(settings.applicationLongName);
+  if (request.dataOffset <= 0) {
+    return stop(InstallOutcome::payloadDamaged, "Error obtaining the patch data offset");
+  }
+  if (request.installationFolder.empty() || !platform::path_exists(request.installationFolder)) {
+    return stop(InstallOutcome::noFolder, missing_folder_text(settings.applicationLongName));
   }
   platform::File file;
-  platform::ErrorCode error = 0;
-  if (!file.open(programPath, platform::kReadSharedWithReaders, error)) {
-    report_system_error(reporter, "Unable to open this file to read patch data.", error);
-    return "Unable to open this file to read patch data";
+  if (const platform::ErrorCode error =
+          file.open(request.programPath, platform::kReadSharedWithReaders)) {
+    report_system_error(request.reporter, "Unable to open this file to read patch data.", error,
+                        settings);
+    return stop(InstallOutcome::payloadDamaged, "Unable to open this file to read patch data");
   }
-  const auto offset = static_cast<std::uint64_t>(state.dataOffset);
+  const auto offset = static_cast<std::uint64_t>(request.dataOffset);
   if (file.seek(static_cast<std::int64_t>(offset), platform::SeekFrom::begin) != offset) {
-    return "Error finding the data in this file";
+    return stop(InstallOutcome::payloadDamaged, "Error finding the data in this file");
   }
   BufferedFileSource source(file);
-  const std::string result = read_patch_data(source, state, settings, reporter);
-  if (!result.empty() && result != "Completed") return result;
+  InstallResult result;
+  read_patch_data(source, request, result);
+  if (!result.finalText.empty()) return result;
   // A patch built without a version installs, but an empty "Version" would
   // make every later patch refuse this installation: keep the old one.
-  const bool versionWritten =
-      state.updateVersion.empty() || WriteInstallVersion(state.updateVersion, settings, reporter);
-  const bool folderWritten = WriteInstallFolder(state.installationFolder, settings, reporter);
-  state.runOutcome =
-      versionWritten && folderWritten ? RunOutcome::completed : RunOutcome::recordNotWritten;
-  return completion_text(state.filesDone);
+  const bool versionWritten = request.updateVersion.empty() ||
+                              WriteInstallVersion(request.updateVersion, settings, request.reporter);
+  const bool folderWritten =
+      WriteInstallFolder(request.installationFolder, settings, request.reporter);
+  result.outcome = versionWritten && folderWritten ? InstallOutcome::completed
+                                                   : InstallOutcome::recordNotWritten;
+  result.finalText = completion_text(result.filesDone);
+  return result;
 }
 
-std::string read_patch_data(BufferedFileSource& source, DialogState& state,
-                            const ApplicationSettings& settings, Reporter& reporter) {
+void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
+                     InstallResult& result) {
+  Reporter& reporter = request.reporter;
+  result.outcome = InstallOutcome::payloadDamaged;
   reporter.debug_log("Installing update...");
   if (!skip_patch_header(source, reporter)) {
-    return "read_patch_data(): Error reading patch information details";
+    result.finalText = "read_patch_data(): Error reading patch information details";
+    return;
   }
-  std::uint32_t fileCount = 0;
-  if (!read_file_count(source, fileCount)) return "Error reading total file count";
-  state.filesTotal = fileCount;
-  state.filesDone = 0;
-  reporter.debug_log("Total number files to update: " + std::to_string(state.filesTotal));
+  if (!read_count_block(source, result.filesTotal)) {
+    result.finalText = "Error reading total file count";
+    return;
+  }
+  result.filesDone = 0;
+  reporter.debug_log("Total number files to update: " + std::to_string(result.filesTotal));
 
   // Every record is checked before the first file is written, so a damaged
   // payload updates nothing.
   const std::uint64_t recordsStart = source.position();
-  std::string error = walk_payload(source, state.filesTotal, state.installationFolder);
-  if (error.empty()) {
+  result.finalText = walk_payload(source, result.filesTotal, request.installationFolder);
+  if (result.finalText.empty()) {
     source.seek_to(recordsStart);
     source.set_read_ahead(BufferedFileSource::kBufferSize);
-    error = extract_all(source, state, reporter);
+    extract_all(source, request, result);
   }
-  if (!error.empty()) {
-    reporter.debug_log("        Failure: " + error);
+  if (!result.finalText.empty()) {
+    reporter.debug_log("        Failure: " + result.finalText);
     reporter.debug_log(
         "    Did not call Process_Post_Update_Requirements() because an error was encountered.");
-    return error;
+    return;
   }
-  Process_Post_Update_Requirements(state, settings, reporter);
-  return {};
+  Process_Post_Update_Requirements(request);
 }
 
 }  // namespace mendkit

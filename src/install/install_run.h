@@ -3,25 +3,21 @@
 // digital-download executables and records the new version and folder.
 #pragma once
 
-#include <string>
+#include "install/install_request.h"
 
 namespace mendkit {
 
-struct ApplicationSettings;
-struct DialogState;
 class BufferedFileSource;
-class Reporter;
 
-// Installs the payload of the patch executable at programPath and returns
-// the final text: "Completed - %d file(s) updated." or what ended the run.
-// A run that fails writes no record; files it replaced stay replaced.
-std::string install_patch(DialogState& state, const ApplicationSettings& settings,
-                          Reporter& reporter, const std::string& programPath);
+// Installs the payload of request.programPath. A run that fails writes no
+// record; files it replaced stay replaced. A refusal of the file layer is
+// raised as FileError and ends the run where it stands.
+InstallResult install_patch(const InstallRequest& request);
 
 // From the payload's start: skips the header, reads the file count, checks
 // every record, extracts them in order and runs the post-update processing.
-// Empty on success, else the error text.
-std::string read_patch_data(BufferedFileSource& source, DialogState& state,
-                            const ApplicationSettings& settings, Reporter& reporter);
+// result.finalText stays empty on success, else holds the error text.
+void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
+                     InstallResult& result);
 
 }  // namespace mendkit

@@ -10,11 +10,11 @@ namespace mendkit {
 class BufferedFileSource;
 
 // Walks fileCount records from the source's position: for each a name block
-// (whose name must be confined to the installation folder), a block count of
-// at least 4 bytes, and that many data blocks, each wholly inside the file.
-// Data blocks are skipped, not read. Empty when all are sound; otherwise the
-// error text extraction would end with at that record. What follows the last
-// record (a signature, say) is not looked at. The source is left anywhere.
+// (whose name must be confined to the installation folder), a count block,
+// and that many data blocks, each wholly inside the file. Data blocks are
+// skipped, not read. Empty when all are sound; otherwise the error text
+// extraction would end with at that record. What follows the last record (a
+// signature, say) is not looked at. The source is left anywhere.
 std::string walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
                          const std::string& installationFolder);
 
@@ -23,13 +23,6 @@ std::string name_read_failure(std::uint32_t index);
 std::string name_refusal(std::uint32_t index, const std::string& storedName);
 std::string block_count_failure(const std::string& targetPath);
 std::string data_block_failure(std::uint32_t index);
-
-// Reads a record's block count: the first four bytes of its block. False
-// when the block is short (fewer than 4 bytes or cut off).
-bool read_block_count(BufferedFileSource& source, std::uint32_t& blockCount);
-
-// Reads a data block's length and checks that its bytes are all there.
-bool read_data_block_length(BufferedFileSource& source, std::uint32_t& length);
 
 // The installation folder followed directly by the stored name, as a path
 // of this platform.

@@ -1,12 +1,14 @@
+// Post-update processing: other partners' executables go, and a partner's
+// own executable takes the application executable's place.
 #include "install/post_update.h"
 
 #include <cctype>
 #include <vector>
 
-#include "core/application_settings.h"
-#include "core/dialog_state.h"
 #include "core/reporter.h"
+#include "install/crt_errno.h"
 #include "install/file_path.h"
+#include "install/install_request.h"
 #include "platform/file_system.h"
 
 namespace mendkit {
@@ -40,21 +42,25 @@ struct PartnerNames {
   CFilePath partnerPath;
 };
 
-PartnerNames partner_names(const DialogState& state, const ApplicationSettings& settings) {
+PartnerNames partner_names(const InstallRequest& request) {
+  const std::string& applicationExe = request.settings.applicationExe;
   PartnerNames names;
-  names.folder = CFilePath(state.installationFolder);
-  const std::string title = CFilePath(settings.applicationExe).GetTitle();
+  names.folder = CFilePath(request.installationFolder);
+  const std::string title = CFilePath(applicationExe).GetTitle();
   names.prefix = title + "_";
-  names.partnerTitle = state.digitalPartner.empty() ? title : names.prefix + state.digitalPartner;
+  names.partnerTitle =
+      request.digitalPartner.empty() ? title : names.prefix + request.digitalPartner;
   names.partnerExe = names.partnerTitle + ".exe";
   names.searchPattern = joined(names.folder, "*");
-  names.applicationPath = joined(names.folder, CFilePath(settings.applicationExe));
+  names.applicationPath = joined(names.folder, CFilePath(applicationExe));
   names.partnerPath = joined(names.folder, names.partnerExe);
   return names;
 }
 
-void log_failure(Reporter& reporter, int errnoValue) {
-  reporter.debug_log("        Failed with error code: " + std::to_string(errnoValue));
+// A failed delete or rename, with the errno the C runtime would give it.
+void log_failure(Reporter& reporter, platform::ErrorCode code) {
+  if (code == platform::error::kSuccess) return;
+  reporter.debug_log("        Failed with error code: " + std::to_string(crt_errno_for(code)));
 }
 
 // Stage 1: every executable whose title begins with the partner prefix and
@@ -80,8 +86,7 @@ void remove_other_partners(const PartnerNames& names,
     const CFilePath path = joined(names.folder, name);
     reporter.debug_log("        Removing (Not matching DD exe):\n            " + path.str());
     platform::clear_attributes(path);
-    int errnoValue = 0;
-    if (!platform::delete_file(path, errnoValue)) log_failure(reporter, errnoValue);
+    log_failure(reporter, platform::delete_file(path));
   }
 }
 
@@ -97,27 +102,23 @@ void put_partner_executable_in_place(const PartnerNames& names, Reporter& report
     }
     reporter.debug_log("    Renaming:\n        " + names.partnerPath.str() + "\n    to:\n        " +
                        names.applicationPath.str());
-    int errnoValue = 0;
-    platform::ErrorCode code = 0;
-    if (!platform::replace_file(names.partnerPath, names.applicationPath, errnoValue, code)) {
-      log_failure(reporter, errnoValue);
-    }
+    log_failure(reporter, platform::replace_file(names.partnerPath, names.applicationPath));
   }
   reporter.debug_log("Finished processing digital download executables.\n\n");
 }
 
 }  // namespace
 
-void Process_Post_Update_Requirements(const DialogState& state,
-                                      const ApplicationSettings& settings, Reporter& reporter) {
-  const PartnerNames names = partner_names(state, settings);
+void Process_Post_Update_Requirements(const InstallRequest& request) {
+  Reporter& reporter = request.reporter;
+  const PartnerNames names = partner_names(request);
   std::vector<platform::DirectoryEntry> entries;
-  const bool listed = platform::list_directory(names.folder, entries);
+  const bool listed = platform::list_directory(names.folder, entries) == platform::error::kSuccess;
   reporter.debug_log("\n\nProcess_Post_Update_Requirements(): Starting.");
-  reporter.debug_log("    Digital download partner is: " + state.digitalPartner +
+  reporter.debug_log("    Digital download partner is: " + request.digitalPartner +
                      "\n    Looking through files in: " + names.searchPattern.str());
   if (listed) remove_other_partners(names, entries, reporter);
-  if (!same_text_ignoring_case(names.partnerExe, settings.applicationExe)) {
+  if (!same_text_ignoring_case(names.partnerExe, request.settings.applicationExe)) {
     put_partner_executable_in_place(names, reporter);
   }
   reporter.debug_log("Process_Post_Update_Requirements(): Finished.\n\n");

@@ -6,14 +6,12 @@
 
 namespace mendkit {
 
-struct ApplicationSettings;
-struct DialogState;
-class Reporter;
+struct InstallRequest;
 
-// Reports only to the debugger log; delete and rename failures are logged
-// with their errno value and the processing goes on. Clearing a file's
-// attributes can raise FileError, which ends the install run.
-void Process_Post_Update_Requirements(const DialogState& state,
-                                      const ApplicationSettings& settings, Reporter& reporter);
+// Works in request.installationFolder for request.digitalPartner and reports
+// only to the debugger log; delete and rename failures are logged with the
+// errno value the C runtime gives them, and the processing goes on. Clearing
+// a file's attributes can raise FileError, which ends the install run.
+void Process_Post_Update_Requirements(const InstallRequest& request);
 
 }  // namespace mendkit

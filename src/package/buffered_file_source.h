@@ -24,9 +24,8 @@ class BufferedFileSource final : public ByteSource {
   std::size_t read(void* buffer, std::size_t count) override;
   std::uint64_t remaining() override { return length_ - position_; }
 
-  // Moves count bytes ahead without reading them; false, and at the end,
-  // when fewer remain.
-  bool skip(std::uint64_t count);
+  // Moves ahead without reading: no system call.
+  bool skip(std::uint64_t count) override;
   // The position in the file, and a return to one seen before.
   std::uint64_t position() const { return position_; }
   void seek_to(std::uint64_t position);

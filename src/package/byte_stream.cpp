@@ -1,3 +1,4 @@
+// Byte sinks and sources: memory, the open file, and buffered file writing.
 #include "package/byte_stream.h"
 
 #include <algorithm>
@@ -15,6 +16,25 @@ std::size_t MemorySource::read(void* buffer, std::size_t count) {
   if (take > 0) std::memcpy(buffer, bytes_.data() + position_, take);
   position_ += take;
   return take;
+}
+
+bool ByteSource::skip(std::uint64_t count) {
+  std::uint8_t scratch[4096];
+  while (count > 0) {
+    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof scratch));
+    if (read(scratch, take) != take) return false;
+    count -= take;
+  }
+  return true;
+}
+
+bool MemorySource::skip(std::uint64_t count) {
+  if (count > remaining()) {
+    position_ = bytes_.size();
+    return false;
+  }
+  position_ += static_cast<std::size_t>(count);
+  return true;
 }
 
 void BufferedFileSink::write(const void* data, std::size_t count) {

@@ -24,6 +24,9 @@ class ByteSource {
   virtual std::size_t read(void* buffer, std::size_t count) = 0;
   // How many bytes are left before the end.
   virtual std::uint64_t remaining() = 0;
+  // Moves count bytes ahead without handing them out; false, at the end,
+  // when fewer remain.
+  virtual bool skip(std::uint64_t count);
 };
 
 class MemorySink final : public ByteSink {
@@ -40,6 +43,7 @@ class MemorySource final : public ByteSource {
   explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
   std::size_t read(void* buffer, std::size_t count) override;
   std::uint64_t remaining() override { return bytes_.size() - position_; }
+  bool skip(std::uint64_t count) override;
 
  private:
   std::vector<std::uint8_t> bytes_;

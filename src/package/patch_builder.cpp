@@ -1,3 +1,5 @@
+// The packer: checks, names and copies the program file, then walks the
+// source folder twice, counting and then writing every file's record.
 #include "package/patch_builder.h"
 
 #include <algorithm>
@@ -6,16 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/application_settings.h"
-#include "core/dialog_state.h"
 #include "core/reporter.h"
 #include "core/reporting.h"
 #include "core/version_triple.h"
-#include "package/blocks.h"
 #include "package/data_offset_marker.h"
+#include "package/byte_stream.h"
 #include "package/patch_format.h"
 #include "package/stored_name.h"
 #include "platform/directory.h"
+#include "platform/file.h"
 #include "platform/path_separator.h"
 
 namespace mendkit {
@@ -75,63 +76,96 @@ std::string check_program_file_size(std::uint64_t length, const std::string& pat
   return "Unable to build from a program file of 2 GiB or more\nFile = " + path;
 }
 
-PatchBuilder::PatchBuilder(DialogState& state, Reporter& reporter,
-                           const ApplicationSettings& settings, std::string sourceProgram,
-                           bool ownProgram)
-    : state_(state),
-      reporter_(reporter),
-      settings_(settings),
-      sourceProgram_(std::move(sourceProgram)),
-      ownProgram_(ownProgram) {}
 
-bool PatchBuilder::build_patch_executable(std::string& result) {
-  result.clear();
-  if (state_.patchFolder.empty() || state_.patchExecutable.empty()) {
-    result = "No executable selected";
-    return false;
+namespace {
+
+// Where the counting pass writes: nowhere.
+class NullSink final : public ByteSink {
+ public:
+  void write(const void*, std::size_t) override {}
+};
+
+// One build: the two passes over the source folder and their counters.
+class PatchBuilder {
+ public:
+  explicit PatchBuilder(const PackRequest& request) : request_(request) {}
+
+  PackResult build_patch_executable();
+
+ private:
+  std::string copy_program_image(platform::File& source, platform::File& output);
+  std::string append_patch_payload(platform::File& output);
+  std::string append_payload_passes(ByteSink& output);
+  void append_patch_header();
+  // Writes one block; the counting pass writes nothing.
+  void append_block(const void* bytes, std::uint32_t count) { write_block(*sink_, bytes, count); }
+  std::string add_patch_folder(const std::string& folder);
+  std::string add_patch_file(const std::string& fullPath, std::uint64_t listedSize);
+  std::string check_file(const std::string& fullPath, const std::string& storedName,
+                         std::uint64_t size) const;
+  std::string write_file_blocks(platform::File& input, const std::string& name,
+                                const std::string& fullPath);
+  void show_progress(const std::string& name, const std::string& suffix);
+  PackResult end(std::string text, bool built = false) const {
+    return {built, std::move(text), filesDone_, filesTotal_};
   }
-  if (!state_.updateVersion.empty() && !parse_version_triple(state_.updateVersion)) {
-    result = "Invalid version";
-    return false;
+
+  const PackRequest& request_;
+  std::string root_;  // the source folder made absolute; stored names are cut from it
+  std::uint32_t filesDone_ = 0;
+  std::uint32_t filesTotal_ = 0;
+  bool writingPass_ = false;
+  bool windowsBase_ = false;  // the image copied is a Windows program
+  NullSink nowhere_;
+  ByteSink* sink_ = &nowhere_;
+  std::vector<std::uint8_t> blockBuffer_;
+};
+
+PackResult PatchBuilder::build_patch_executable() {
+  if (request_.patchFolder.empty() || request_.patchExecutable.empty()) {
+    return end("No executable selected");
   }
-  const std::string& ownPath = sourceProgram_;
+  if (!request_.updateVersion.empty() && !parse_version_triple(request_.updateVersion)) {
+    return end("Invalid version");
+  }
+  const std::string& programPath = request_.programPath;
   platform::File source;
-  platform::ErrorCode error = 0;
-  if (!source.open(ownPath, platform::kReadExclusive, error)) {
-    report_system_error(reporter_, "Unable to open this file for copying.", error);
-    result = "Unable to open this file for copying";
-    return false;
+  if (const platform::ErrorCode error = source.open(programPath, platform::kReadExclusive)) {
+    report_system_error(request_.reporter, "Unable to open this file for copying.", error,
+                        request_.settings);
+    return end("Unable to open this file for copying");
   }
-  result = check_program_file_size(source.length(), ownPath);
-  if (!result.empty()) return false;
-  const std::string outputPath = patch_output_path(
-      ownPath, state_.patcherName, state_.updateVersion, settings_.applicationShortName);
-  if (outputPath.empty()) {
-    result = "Invalid name for patcher exe";
-    return false;
+  if (std::string refusal = check_program_file_size(source.length(), programPath);
+      !refusal.empty()) {
+    return end(std::move(refusal));
   }
+  const std::string outputPath =
+      patch_output_path(programPath, request_.patcherName, request_.updateVersion,
+                        request_.settings.applicationShortName);
+  if (outputPath.empty()) return end("Invalid name for patcher exe");
   platform::File output;
-  if (!output.open(outputPath, platform::kCreateExclusive, error)) {
-    report_system_error(reporter_, "Unable to create new executable image.", error);
-    result = "Unable to create new executable image.\n" + outputPath;
-    return false;
+  if (const platform::ErrorCode error = output.open(outputPath, platform::kCreateExclusive)) {
+    report_system_error(request_.reporter, "Unable to create new executable image.", error,
+                        request_.settings);
+    return end("Unable to create new executable image.\n" + outputPath);
   }
   output.make_executable();
-  result = copy_own_image(source, output);
-  if (result.empty()) result = append_patch_payload(output);
-  if (!result.empty()) return false;
-  result = std::string("Completed - ") + std::to_string(state_.filesDone) +
-           (state_.filesDone == 1 ? " file added to patch executable"
-                                  : " files added to patch executable");
-  return true;
+  std::string text = copy_program_image(source, output);
+  if (text.empty()) text = append_patch_payload(output);
+  if (!text.empty()) return end(std::move(text));
+  return end(std::string("Completed - ") + std::to_string(filesDone_) +
+                 (filesDone_ == 1 ? " file added to patch executable"
+                                  : " files added to patch executable"),
+             true);
 }
 
-std::string PatchBuilder::copy_own_image(platform::File& source, platform::File& output) {
+std::string PatchBuilder::copy_program_image(platform::File& source, platform::File& output) {
   const auto length = static_cast<std::uint32_t>(source.length());
   std::vector<std::uint8_t> image(length);
   if (source.read(image.data(), length) != length) return "Unable to read this file during copy";
   windowsBase_ = image.size() >= 2 && image[0] == 'M' && image[1] == 'Z';
-  const std::string marker = ownProgram_ ? settings_.dataOffsetMarker : find_marker_text(image);
+  const std::string marker =
+      request_.programIsOwn ? request_.settings.dataOffsetMarker : find_marker_text(image);
   if (!stamp_data_offset(image, marker, length)) {
     return "Error writing the exe data offset in the new executable image";
   }
@@ -140,96 +174,90 @@ std::string PatchBuilder::copy_own_image(platform::File& source, platform::File&
 }
 
 std::string PatchBuilder::append_patch_payload(platform::File& output) {
-  // Whatever the passes wrote reaches the file, also when a pass failed.
-  sink_.emplace(output);
-  std::string text = append_payload_passes(output);
-  sink_->flush();
-  sink_.reset();
+  // The payload goes through one buffer; whatever the passes wrote reaches
+  // the file, also when a pass failed or a file error ended it.
+  BufferedFileSink buffered(output);
+  std::string text;
+  try {
+    text = append_payload_passes(buffered);
+  } catch (...) {
+    try {
+      buffered.flush();
+    } catch (...) {
+      // The error that ended the pass is the one to report.
+    }
+    throw;
+  }
+  buffered.flush();
   return text;
 }
 
-std::string PatchBuilder::append_payload_passes(platform::File& output) {
-  state_.filesTotal = 0;
-  state_.filesDone = 0;
-  writingPass_ = false;
-  std::string text = add_patch_folder(output, state_.patchFolder);
+std::string PatchBuilder::append_payload_passes(ByteSink& output) {
+  // The walk changes the current folder, so a relative source folder is made
+  // absolute once, before it starts; the stored names are cut from it.
+  root_ = platform::full_path(request_.patchFolder);
+  filesTotal_ = 0;
+  filesDone_ = 0;
+  std::string text = add_patch_folder(root_);
   if (!text.empty()) return text;
-  state_.filesTotal = state_.filesDone;
+  filesTotal_ = filesDone_;
 
   // The header and the count are written even for a folder without files,
   // so that the patch always loads and installs (as a patch of no files).
   writingPass_ = true;
-  if (!append_patch_header(output, text)) return text;
-  std::uint8_t count[4];
-  put_le32(count, state_.filesTotal);
-  append_block(output, count, sizeof count);
-  state_.filesDone = 0;
-  text = add_patch_folder(output, state_.patchFolder);
+  sink_ = &output;
+  append_patch_header();
+  write_count_block(*sink_, filesTotal_);
+  filesDone_ = 0;
+  text = add_patch_folder(root_);
   if (!text.empty()) return text;
-  if (state_.filesDone != state_.filesTotal) {
-    return "The source folder changed while the patch was built (" +
-           std::to_string(state_.filesTotal) + " files counted, " +
-           std::to_string(state_.filesDone) + " written); please build again\nfolder = " +
-           state_.patchFolder;
+  if (filesDone_ != filesTotal_) {
+    return "The source folder changed while the patch was built (" + std::to_string(filesTotal_) +
+           " files counted, " + std::to_string(filesDone_) +
+           " written); please build again\nfolder = " + request_.patchFolder;
   }
   return {};
 }
 
-bool PatchBuilder::append_patch_header(platform::File& output, std::string& failure) {
-  failure.clear();
-  const PatchHeader header{state_.updateVersion,          settings_.applicationPatchVersion,
-                           settings_.applicationLongName,  settings_.applicationShortName,
-                           settings_.applicationExe,       settings_.minimumMajorVersion};
-  for (const std::string* field : header.fields()) {
-    append_block(output, field->c_str(), static_cast<std::uint32_t>(field->size() + 1));
-  }
-  return true;
+void PatchBuilder::append_patch_header() {
+  const ApplicationSettings& settings = request_.settings;
+  write_patch_header(*sink_, {request_.updateVersion, settings.applicationPatchVersion,
+                              settings.applicationLongName, settings.applicationShortName,
+                              settings.applicationExe, settings.minimumMajorVersion});
 }
 
-bool PatchBuilder::append_block(platform::File& output, const void* bytes, std::uint32_t count) {
-  if (!writingPass_) return true;
-  if (sink_ && &sink_->file() == &output) {
-    write_block(*sink_, bytes, count);
-  } else {
-    FileSink direct(output);
-    write_block(direct, bytes, count);
-  }
-  return true;
-}
-
-std::string PatchBuilder::add_patch_folder(platform::File& output, std::string folder) {
+std::string PatchBuilder::add_patch_folder(const std::string& folder) {
   std::string current;
-  if (!platform::get_current_directory(current)) {
+  if (platform::get_current_directory(current) != platform::error::kSuccess) {
     return "Error getting the current working directory";
   }
-  if (!platform::set_current_directory(folder)) {
+  if (platform::set_current_directory(folder) != platform::error::kSuccess) {
     return "Error setting current working directory.\nfolder = " + folder;
   }
   std::vector<platform::DirectoryEntry> entries;
-  if (!platform::list_current_directory(entries)) {
+  if (platform::list_current_directory(entries) != platform::error::kSuccess) {
     return "Error adding files to add to patch\nfolder = " + folder;
   }
   for (const auto& entry : entries) {
     std::string text;
     if (entry.isFolder) {
       if (entry.name == "." || entry.name == ".." || has_extension(entry.name, ".app")) continue;
-      text = add_patch_folder(output, join(folder, entry.name));
+      text = add_patch_folder(join(folder, entry.name));
     } else {
       if (has_extension(entry.name, ".dmg")) continue;
-      text = add_patch_file(output, join(folder, entry.name), entry.size);
+      text = add_patch_file(join(folder, entry.name), entry.size);
     }
     if (!text.empty()) return text;
   }
   return {};
 }
 
-std::string PatchBuilder::check_in_counting_pass(const std::string& fullPath,
-                                                 const std::string& storedName,
-                                                 std::uint64_t size) const {
+std::string PatchBuilder::check_file(const std::string& fullPath, const std::string& storedName,
+                                     std::uint64_t size) const {
   if (platform::kPathSeparator != '\\') {
     // A backslash in a name made here would be stored as a folder separator
     // and the file installed elsewhere.
-    if (fullPath.find('\\', state_.patchFolder.size()) != std::string::npos) {
+    if (fullPath.find('\\', root_.size()) != std::string::npos) {
       return "Unable to add a file whose name contains a backslash\nFile = " + fullPath;
     }
     // Names such as "a:b" (or "CON" for Windows) are fine here but refused
@@ -249,55 +277,50 @@ std::string PatchBuilder::check_in_counting_pass(const std::string& fullPath,
   return {};
 }
 
-std::string PatchBuilder::add_patch_file(platform::File& output, std::string fullPath,
-                                         std::uint64_t listedSize) {
-  std::string name = fullPath.substr(std::min(state_.patchFolder.size(), fullPath.size()));
+std::string PatchBuilder::add_patch_file(const std::string& fullPath, std::uint64_t listedSize) {
+  std::string name = fullPath.substr(std::min(root_.size(), fullPath.size()));
   // Stored names always use backslashes, whatever platform built the patch.
   std::replace(name.begin(), name.end(), platform::kPathSeparator, '\\');
-  ++state_.filesDone;
-  reporter_.set_status_lines("Total files to be added " + std::to_string(state_.filesTotal),
-                             "Adding file " + std::to_string(state_.filesDone) + ": " + name);
+  ++filesDone_;
+  show_progress(name, "");
   // Files that cannot be stored are refused before anything of the payload
   // is written, and again here should a file have grown since.
-  if (std::string refusal = check_in_counting_pass(fullPath, name, listedSize); !refusal.empty()) {
+  if (std::string refusal = check_file(fullPath, name, listedSize); !refusal.empty()) {
     return refusal;
   }
   if (!writingPass_) return {};
 
-  append_block(output, name.c_str(), static_cast<std::uint32_t>(name.size() + 1));
+  write_text_block(*sink_, name);
   platform::File input;
-  platform::ErrorCode error = 0;
-  if (!input.open(fullPath, platform::kReadExclusive, error)) {
+  if (const platform::ErrorCode error = input.open(fullPath, platform::kReadExclusive)) {
     const std::string text = "Error opening data file\nFile = " + fullPath;
-    report_system_error(reporter_, text, error);
+    report_system_error(request_.reporter, text, error, request_.settings);
     return text;
   }
-  return write_file_blocks(output, input, name, fullPath);
+  return write_file_blocks(input, name, fullPath);
 }
 
-std::string PatchBuilder::write_file_blocks(platform::File& output, platform::File& input,
-                                            const std::string& name, const std::string& fullPath) {
-  if (state_.blockBuffer.empty()) state_.blockBuffer.resize(kDataBlockSize);
+std::string PatchBuilder::write_file_blocks(platform::File& input, const std::string& name,
+                                            const std::string& fullPath) {
+  if (blockBuffer_.empty()) blockBuffer_.resize(kDataBlockSize);
   const std::uint64_t length = input.length();
   if (length > kLargestStoredFile) {
     return "Unable to add a file of 4 GiB or more to a patch\nFile = " + fullPath;
   }
   const std::uint32_t blockCount = block_count_for(length);
-  std::uint8_t countBytes[4];
-  put_le32(countBytes, blockCount);
-  append_block(output, countBytes, sizeof countBytes);
+  write_count_block(*sink_, blockCount);
   std::uint64_t total = 0;
   for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
-    const std::size_t got = input.read(state_.blockBuffer.data(), kDataBlockSize);
-    append_block(output, state_.blockBuffer.data(), static_cast<std::uint32_t>(got));
+    const std::size_t got = input.read(blockBuffer_.data(), kDataBlockSize);
+    append_block(blockBuffer_.data(), static_cast<std::uint32_t>(got));
     total += got;
     if (remaining > 1) {
-      show_progress(name, static_cast<int>(std::uint64_t{blockCount - remaining} * 100 / blockCount));
+      const auto percent = std::uint64_t{blockCount - remaining} * 100 / blockCount;
+      show_progress(name, " (" + std::to_string(percent) + "%)");
     }
-    // The pause lets other programs at the disk while a pack runs; 0 packs
-    // at full speed.
-    if (state_.blockPauseMilliseconds > 0) {
-      platform::sleep_milliseconds(state_.blockPauseMilliseconds);
+    // The pause leaves the disk to other programs while a pack runs.
+    if (request_.blockPauseMilliseconds > 0) {
+      platform::sleep_milliseconds(request_.blockPauseMilliseconds);
     }
   }
   if (total != length) {
@@ -306,10 +329,16 @@ std::string PatchBuilder::write_file_blocks(platform::File& output, platform::Fi
   return {};
 }
 
-void PatchBuilder::show_progress(const std::string& name, int percent) {
-  reporter_.set_status_lines("Total files to be added " + std::to_string(state_.filesTotal),
-                             "Adding file " + std::to_string(state_.filesDone) + ": " + name + " (" +
-                                 std::to_string(percent) + "%)");
+void PatchBuilder::show_progress(const std::string& name, const std::string& suffix) {
+  request_.reporter.set_status_lines("Total files to be added " + std::to_string(filesTotal_),
+                                     "Adding file " + std::to_string(filesDone_) + ": " + name +
+                                         suffix);
+}
+
+}  // namespace
+
+PackResult build_patch_executable(const PackRequest& request) {
+  return PatchBuilder(request).build_patch_executable();
 }
 
 }  // namespace mendkit

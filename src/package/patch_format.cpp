@@ -1,13 +1,74 @@
+// Writing and reading the payload's blocks, header and file records.
 #include "package/patch_format.h"
+
+#include <algorithm>
 
 namespace mendkit {
 
+void put_le32(std::uint8_t* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t get_le32(const std::uint8_t* in) {
+  return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
+         static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
+}
+
+std::uint32_t block_count_for(std::uint64_t length) {
+  return static_cast<std::uint32_t>((length + kDataBlockSize - 1) / kDataBlockSize);
+}
+
+void write_block(ByteSink& sink, const void* data, std::uint32_t count) {
+  std::uint8_t length[4];
+  put_le32(length, count);
+  sink.write(length, sizeof length);
+  if (count > 0) sink.write(data, count);
+}
+
+void write_text_block(ByteSink& sink, const std::string& text) {
+  write_block(sink, text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
+}
+
+void write_count_block(ByteSink& sink, std::uint32_t count) {
+  std::uint8_t bytes[4];
+  put_le32(bytes, count);
+  write_block(sink, bytes, sizeof bytes);
+}
+
+void write_patch_header(ByteSink& sink, const PatchHeader& header) {
+  for (const std::string* field : header.fields()) write_text_block(sink, *field);
+}
+
+void write_file_entry(ByteSink& sink, const PatchFileEntry& entry) {
+  write_text_block(sink, entry.name);
+  write_count_block(sink, entry.blockCount);
+}
+
 namespace {
 
-bool read_number_block(ByteSource& source, std::uint32_t& value) {
-  std::vector<std::uint8_t> buffer;
-  std::uint32_t length = 0;
-  return read_block(source, buffer, length) && block_number(buffer, value);
+bool read_length(ByteSource& source, std::uint32_t& length) {
+  std::uint8_t bytes[4];
+  if (source.read(bytes, sizeof bytes) != sizeof bytes) return false;
+  length = get_le32(bytes);
+  return true;
+}
+
+}  // namespace
+
+bool read_block(ByteSource& source, std::vector<std::uint8_t>& buffer, std::uint32_t& length) {
+  std::vector<std::uint8_t>().swap(buffer);
+  if (!read_length(source, length) || length > source.remaining()) return false;
+  buffer.resize(length);
+  if (source.read(buffer.data(), length) != length) {
+    std::vector<std::uint8_t>().swap(buffer);
+    return false;
+  }
+  return true;
+}
+
+std::string block_text(const std::vector<std::uint8_t>& buffer) {
+  const auto end = std::find(buffer.begin(), buffer.end(), std::uint8_t{0});
+  return std::string(buffer.begin(), end);
 }
 
 bool read_text_block(ByteSource& source, std::string& text) {
@@ -18,10 +79,13 @@ bool read_text_block(ByteSource& source, std::string& text) {
   return true;
 }
 
-}  // namespace
-
-void write_patch_header(ByteSink& sink, const PatchHeader& header) {
-  for (const std::string* field : header.fields()) write_text_block(sink, *field);
+bool read_count_block(ByteSource& source, std::uint32_t& count) {
+  std::uint32_t length = 0;
+  if (!read_length(source, length) || length < 4 || length > source.remaining()) return false;
+  std::uint8_t bytes[4];
+  if (source.read(bytes, sizeof bytes) != sizeof bytes) return false;
+  count = get_le32(bytes);
+  return source.skip(length - 4);
 }
 
 int read_patch_header_fields(ByteSource& source, PatchHeader& header) {
@@ -33,25 +97,8 @@ int read_patch_header_fields(ByteSource& source, PatchHeader& header) {
   return count;
 }
 
-void write_file_count(ByteSink& sink, std::uint32_t fileCount) {
-  write_number_block(sink, fileCount);
-}
-
-bool read_file_count(ByteSource& source, std::uint32_t& fileCount) {
-  return read_number_block(source, fileCount);
-}
-
-std::uint32_t block_count_for(std::uint64_t length) {
-  return static_cast<std::uint32_t>((length + kDataBlockSize - 1) / kDataBlockSize);
-}
-
-void write_file_entry(ByteSink& sink, const PatchFileEntry& entry) {
-  write_text_block(sink, entry.name);
-  write_number_block(sink, entry.blockCount);
-}
-
-bool read_file_entry(ByteSource& source, PatchFileEntry& entry) {
-  return read_text_block(source, entry.name) && read_number_block(source, entry.blockCount);
+bool read_data_block_length(ByteSource& source, std::uint32_t& length) {
+  return read_length(source, length) && length <= source.remaining();
 }
 
 }  // namespace mendkit

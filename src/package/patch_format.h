@@ -1,7 +1,8 @@
-// The payload that follows the program image in a patch executable:
-//   PatchHeader (six text blocks), the fileCount number block, then for each
-//   file a PatchFileEntry (name text block, blockCount number block) and its
-//   data blocks of kDataBlockSize bytes, the last one holding the remainder.
+// The payload a patch executable carries after its program image, and the one
+// place where its blocks and records are written and read:
+//   PatchHeader (six text blocks), the fileCount block, then per file a
+//   PatchFileEntry (name text block, blockCount block) and its data blocks.
+// A block is a 4-byte unsigned little-endian length N followed by N bytes.
 #pragma once
 
 #include <array>
@@ -9,9 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "package/blocks.h"
+#include "package/byte_stream.h"
 
 namespace mendkit {
+
+// A file's data goes in blocks of this many bytes, the last one holding the
+// remainder (1 to kDataBlockSize bytes).
+inline constexpr std::uint32_t kDataBlockSize = 10000;
 
 struct PatchHeader {
   std::string updateVersion;
@@ -38,21 +43,46 @@ struct PatchFileEntry {
   std::uint32_t blockCount = 0;
 };
 
-void write_patch_header(ByteSink& sink, const PatchHeader& header);
-
-// Reads the header fields in order, storing each as soon as its block was
-// read whole. Returns how many fields were read (6 when all were); the fields
-// from the first failed one on are left as they were.
-int read_patch_header_fields(ByteSource& source, PatchHeader& header);
-
-void write_file_count(ByteSink& sink, std::uint32_t fileCount);
-bool read_file_count(ByteSource& source, std::uint32_t& fileCount);
+void put_le32(std::uint8_t* out, std::uint32_t value);
+std::uint32_t get_le32(const std::uint8_t* in);
 
 // The number of data blocks a file of this length takes.
 std::uint32_t block_count_for(std::uint64_t length);
 
-// The record's name and block count; the data blocks follow separately.
+// --- Writing ---------------------------------------------------------------
+
+void write_block(ByteSink& sink, const void* data, std::uint32_t count);
+// The text and its terminating zero, which the block carries.
+void write_text_block(ByteSink& sink, const std::string& text);
+// A count (fileCount, blockCount): a block of 4 bytes.
+void write_count_block(ByteSink& sink, std::uint32_t count);
+void write_patch_header(ByteSink& sink, const PatchHeader& header);
+// A record's name and block count; its data blocks follow with write_block.
 void write_file_entry(ByteSink& sink, const PatchFileEntry& entry);
-bool read_file_entry(ByteSource& source, PatchFileEntry& entry);
+
+// --- Reading ---------------------------------------------------------------
+
+// Reads one block into buffer (released first) and its length. False when
+// the 4 length bytes or the N bytes are not all there; a length larger than
+// what remains fails before anything that size is allocated.
+bool read_block(ByteSource& source, std::vector<std::uint8_t>& buffer, std::uint32_t& length);
+
+// A text block's text: its bytes up to the first zero, or all of them.
+std::string block_text(const std::vector<std::uint8_t>& buffer);
+bool read_text_block(ByteSource& source, std::string& text);
+
+// A count block (fileCount, blockCount): its first four bytes, whatever
+// follows them in the block. False when the block is short: fewer than 4
+// bytes, or cut off by the end of the payload.
+bool read_count_block(ByteSource& source, std::uint32_t& count);
+
+// Reads the header fields in order, storing each as soon as its block was
+// read whole; the fields from the first failed one on keep their values.
+// Returns how many were read (kFieldCount when all were).
+int read_patch_header_fields(ByteSource& source, PatchHeader& header);
+
+// A data block's length, once its bytes are known to be all there; the
+// bytes themselves are then read (or skipped) by the caller.
+bool read_data_block_length(ByteSource& source, std::uint32_t& length);
 
 }  // namespace mendkit

@@ -17,10 +17,10 @@ class AppendFile {
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  // Opens path for appending, creating it when missing. False with the
-  // system code when it cannot be opened or is not a regular file (a
-  // symbolic link is refused, not followed).
-  bool open(const std::string& path, ErrorCode& error) noexcept;
+  // Opens path for appending, creating it when missing: kSuccess, or the
+  // code of the refusal (also when it is not a regular file; a symbolic link
+  // is refused, not followed).
+  [[nodiscard]] ErrorCode open(const std::string& path) noexcept;
   bool is_open() const noexcept { return handle_ != kClosed; }
   // Appends text at the end of the file; failures are ignored, as a log
   // that cannot be written must not end a run.

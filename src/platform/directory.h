@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.h"
+
 namespace mendkit::platform {
 
 struct DirectoryEntry {
@@ -13,16 +15,16 @@ struct DirectoryEntry {
   std::uint64_t size = 0;  // files only
 };
 
-// The current directory; false when it cannot be read.
-bool get_current_directory(std::string& folder);
-// Makes folder the current directory; false when that fails.
-bool set_current_directory(const std::string& folder);
+// The current directory, or the code of the failure.
+[[nodiscard]] ErrorCode get_current_directory(std::string& folder);
+// Makes folder the current directory.
+[[nodiscard]] ErrorCode set_current_directory(const std::string& folder);
 
 // Every entry of the current directory, hidden ones included, "." and ".."
 // first. Windows lists in the file system's order; on Linux the names follow
 // in the order of their upper-cased bytes, the order NTFS keeps, so a folder
-// lists alike on both. False when the listing cannot be started.
-bool list_current_directory(std::vector<DirectoryEntry>& entries);
+// lists alike on both. The code when the listing cannot be started.
+[[nodiscard]] ErrorCode list_current_directory(std::vector<DirectoryEntry>& entries);
 
 // True when the file system has an entry (file or folder) at path.
 bool entry_exists(const std::string& path);

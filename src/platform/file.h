@@ -1,9 +1,5 @@
-// A file opened for one operation and closed when the object goes.
-//
-// Opening reports failure by result and keeps the system code, because the
-// callers show that code to the user. Once open, every operation the system
-// refuses raises FileError; reading past the end is not a refusal: read()
-// then simply returns fewer bytes.
+// A file opened for one operation and closed when the object goes. Opening
+// answers the system code (callers show it); once open, a refusal raises FileError.
 #pragma once
 
 #include <cstddef>
@@ -52,8 +48,9 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens path; on failure returns false and sets error to the system code.
-  bool open(const std::string& path, OpenMode mode, ErrorCode& error) noexcept;
+  // Opens path: kSuccess, or the system code of the refusal. Reading past the
+  // end of an open file is no refusal: read() then returns fewer bytes.
+  [[nodiscard]] ErrorCode open(const std::string& path, OpenMode mode) noexcept;
   bool is_open() const noexcept { return handle_ != kClosed; }
   void close() noexcept;
 

@@ -1,12 +1,8 @@
 // The file-system operations the installer performs in an installation
 // folder: existence, attributes, folders, deletion, a replacing rename and
-// listing a folder.
-//
-// Like the C runtime calls they stand for, most of them answer failure with
-// an errno value (the C runtime's on Windows, Linux's own on Linux; both call
-// a missing entry 2 and an existing one 17). The rename also gives the system
-// code. On Windows every path of 248 characters or more goes to the wide
-// functions in its extended (\\?\) form, so names beyond MAX_PATH work.
+// listing a folder. Failures answer the system code (kSuccess is 0). On
+// Windows a path of 248 characters or more goes to the wide functions in its
+// extended (\\?\) form, so names beyond MAX_PATH work.
 #pragma once
 
 #include <string>
@@ -30,29 +26,26 @@ bool is_symbolic_link(const std::string& path);
 // mode and leaves a symbolic link alone. A refusal raises FileError.
 void clear_attributes(const std::string& path);
 
-// Creates a folder (its parent must exist). False with errno on failure;
-// errnoValue is 0 on success.
-bool make_folder(const std::string& path, int& errnoValue);
+// Creates a folder (its parent must exist); an existing one answers 183
+// (ERROR_ALREADY_EXISTS) on Windows and 80 (ERROR_FILE_EXISTS) on Linux.
+[[nodiscard]] ErrorCode make_folder(const std::string& path);
 
-// Deletes a file. False with errno on failure; errnoValue is 0 on success.
-bool delete_file(const std::string& path, int& errnoValue);
+[[nodiscard]] ErrorCode delete_file(const std::string& path);
 
 // Renames from to to in one step, replacing a file at to (on Linux a
-// symbolic link at to is replaced, not followed). False on failure with the
-// system code and the errno the C runtime gives for it; both 0 on success.
-bool replace_file(const std::string& from, const std::string& to, int& errnoValue,
-                  ErrorCode& code);
+// symbolic link at to is replaced, not followed).
+[[nodiscard]] ErrorCode replace_file(const std::string& from, const std::string& to);
 
 // Gives path the permission bits of the regular file model plus owner
 // write, so a file's replacement keeps its permissions and stays writable.
 // Nothing happens when model is missing or not a regular file (a symbolic
-// link is not followed), nor on Windows. False with the code on failure.
-bool adopt_permissions(const std::string& path, const std::string& model, ErrorCode& code);
+// link is not followed), nor on Windows.
+[[nodiscard]] ErrorCode adopt_permissions(const std::string& path, const std::string& model);
 
 // Every entry of folder, hidden ones, "." and ".." included. Windows lists
 // them as the file system does; Linux gives "." and ".." first and then the
-// order NTFS keeps (see list_current_directory). False when the listing
-// cannot be started.
-bool list_directory(const std::string& folder, std::vector<DirectoryEntry>& entries);
+// order NTFS keeps (see list_current_directory).
+[[nodiscard]] ErrorCode list_directory(const std::string& folder,
+                                       std::vector<DirectoryEntry>& entries);
 
 }  // namespace mendkit::platform

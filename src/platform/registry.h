@@ -12,10 +12,12 @@
 
 #include <cstdint>
 
+#include "platform/system_error.h"
+
 namespace mendkit::platform {
 
 using RegKey = std::uintptr_t;   // an open key (HKEY); 0 is none
-using RegStatus = std::int32_t;  // a system error code (LONG); 0 is success
+using RegStatus = ErrorCode;     // the system code of the call (LONG); 0 is success
 using RegSam = std::uint32_t;    // access rights and view (REGSAM)
 using RegType = std::uint32_t;   // type of a value's data (REG_*)
 

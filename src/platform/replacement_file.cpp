@@ -1,3 +1,4 @@
+// The new content of a target, written beside it and renamed over it.
 #include "platform/replacement_file.h"
 
 #include "platform/file_error.h"
@@ -15,21 +16,19 @@ constexpr OpenMode kHoldForReplacement{FileAccess::write, FileShare::none,
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
-bool ReplacementFile::open(const std::string& target, ErrorCode& error) noexcept {
+ErrorCode ReplacementFile::open(const std::string& target) noexcept {
   discard();
   target_ = target;
-  error = error::kSuccess;
-  if (path_exists(target) && !is_symbolic_link(target) &&
-      !targetFile_.open(target, kHoldForReplacement, error)) {
-    return false;
+  if (path_exists(target) && !is_symbolic_link(target)) {
+    if (const ErrorCode error = targetFile_.open(target, kHoldForReplacement)) return error;
   }
   const std::string temporary = target + kSuffix;
-  if (!temporaryFile_.open(temporary, kCreateExclusive, error)) {
+  if (const ErrorCode error = temporaryFile_.open(temporary, kCreateExclusive)) {
     targetFile_.close();
-    return false;
+    return error;
   }
   temporary_ = temporary;
-  return true;
+  return error::kSuccess;
 }
 
 void ReplacementFile::write(const void* data, std::size_t count) {
@@ -40,29 +39,25 @@ void ReplacementFile::write(const void* data, std::size_t count) {
   }
 }
 
-bool ReplacementFile::commit(ErrorCode& error) noexcept {
-  if (!temporaryFile_.is_open()) {
-    error = error::kInvalidHandle;
-    return false;
-  }
+ErrorCode ReplacementFile::commit() noexcept {
+  if (!temporaryFile_.is_open()) return error::kInvalidHandle;
   temporaryFile_.close();
   targetFile_.close();
-  int errnoValue = 0;
-  if (!adopt_permissions(temporary_, target_, error) ||
-      !replace_file(temporary_, target_, errnoValue, error)) {
+  ErrorCode error = adopt_permissions(temporary_, target_);
+  if (error == error::kSuccess) error = replace_file(temporary_, target_);
+  if (error != error::kSuccess) {
     discard();
-    return false;
+    return error;
   }
   temporary_.clear();
-  return true;
+  return error::kSuccess;
 }
 
 void ReplacementFile::discard() noexcept {
   temporaryFile_.close();
   targetFile_.close();
   if (temporary_.empty()) return;
-  int ignored = 0;
-  delete_file(temporary_, ignored);
+  static_cast<void>(delete_file(temporary_));  // best effort: nothing else to report it to
   temporary_.clear();
 }
 

@@ -26,18 +26,17 @@ class ReplacementFile {
   // Holds an existing target (not a symbolic link) open for writing,
   // exclusively and untouched, until commit, so a target in use or denied is
   // refused now; then creates the temporary file target + kSuffix
-  // exclusively. False with the code of the open that failed; nothing is
-  // left behind.
-  bool open(const std::string& target, ErrorCode& error) noexcept;
+  // exclusively. The code of the open that failed; nothing is then left
+  // behind.
+  [[nodiscard]] ErrorCode open(const std::string& target) noexcept;
 
   // Appends to the new content. A refusal raises FileError naming the target.
   void write(const void* data, std::size_t count);
 
   // Closes both files, gives the new content the old target's permissions
-  // (see adopt_permissions) and renames it over the target. False with the
-  // code when that fails; the temporary file is then removed and the target
-  // keeps its old content.
-  bool commit(ErrorCode& error) noexcept;
+  // (see adopt_permissions) and renames it over the target. On a failure
+  // the temporary file is removed and the target keeps its old content.
+  [[nodiscard]] ErrorCode commit() noexcept;
 
  private:
   void discard() noexcept;

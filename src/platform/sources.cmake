@@ -23,7 +23,6 @@ list(APPEND MENDKIT_PORTABLE_SOURCES
   platform/replacement_file.cpp
 )
 list(APPEND MENDKIT_WIN32_SOURCES
-  platform/win32/crt_errno.cpp
   platform/win32/file_system.cpp
   platform/win32/long_path.cpp
 )

@@ -9,6 +9,7 @@
 #include "app/dialog_runs.h"
 #include "app/mendkit_app.h"
 #include "app/mendkit_dialog.h"
+#include "core/reporter.h"
 #include "platform/file_error.h"
 
 namespace {
@@ -17,11 +18,11 @@ class FailingRuns final : public mendkit::DialogRuns {
  public:
   explicit FailingRuns(int cause) : cause_(static_cast<mendkit::platform::FileErrorCause>(cause)) {}
 
-  bool build_patch_executable(mendkit::MendkitDialog& dialog, std::string&) override {
-    dialog.set_status_lines("Total files to be added 3", "Adding file 2: \\b.dat (33%)");
+  mendkit::PackResult build_patch_executable(const mendkit::PackRequest& request) override {
+    request.reporter.set_status_lines("Total files to be added 3", "Adding file 2: \\b.dat (33%)");
     throw mendkit::platform::FileError(cause_, "C:\\Out\\patch out.exe", 112);
   }
-  std::string install_patch(mendkit::MendkitDialog&) override { return {}; }
+  mendkit::InstallResult install_patch(const mendkit::InstallRequest&) override { return {}; }
 
  private:
   mendkit::platform::FileErrorCause cause_;

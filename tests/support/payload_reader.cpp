@@ -22,11 +22,13 @@ ReadPayload read_patch_file(const std::string& path, std::size_t at) {
   payload.headerComplete =
       read_patch_header_fields(source, payload.header) == PatchHeader::kFieldCount;
   if (!payload.headerComplete) return payload;
-  payload.hasCount = read_file_count(source, payload.fileCount);
+  payload.hasCount = read_count_block(source, payload.fileCount);
   if (!payload.hasCount) return payload;
   while (source.remaining() > 0) {
     PatchFileEntry entry;
-    if (!read_file_entry(source, entry)) return payload;
+    if (!read_text_block(source, entry.name) || !read_count_block(source, entry.blockCount)) {
+      return payload;
+    }
     ReadEntry read{entry.name, {}, {}};
     std::vector<std::uint8_t> block;
     std::uint32_t length = 0;

@@ -13,22 +13,17 @@ AppendFile::~AppendFile() {
   if (handle_ != kClosed) ::close(static_cast<int>(handle_));
 }
 
-bool AppendFile::open(const std::string& path, ErrorCode& error) noexcept {
+ErrorCode AppendFile::open(const std::string& path) noexcept {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    // A symbolic link is refused as Windows refuses a reparse point here.
-    error = errno == ELOOP ? error::kAccessDenied : error_from_errno(errno);
-    return false;
-  }
+  // A symbolic link is refused as Windows refuses a reparse point here.
+  if (fd < 0) return errno == ELOOP ? error::kAccessDenied : error_from_errno(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    error = error::kAccessDenied;
-    return false;
+    return error::kAccessDenied;
   }
   handle_ = fd;
-  error = error::kSuccess;
-  return true;
+  return error::kSuccess;
 }
 
 void AppendFile::append(const std::string& text) noexcept {

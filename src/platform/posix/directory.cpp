@@ -1,3 +1,4 @@
+// Folders on Linux: the current directory and its listing in NTFS order.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "platform/directory.h"
+#include "platform/errno_codes.h"
 #include "platform/posix/listing_order.h"
 
 namespace mendkit::platform {
@@ -20,19 +22,21 @@ struct DirCloser {
 
 }  // namespace
 
-bool get_current_directory(std::string& folder) {
+ErrorCode get_current_directory(std::string& folder) {
   char buffer[4096];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return last_error();
   folder = buffer;
-  return true;
+  return error::kSuccess;
 }
 
-bool set_current_directory(const std::string& folder) { return ::chdir(folder.c_str()) == 0; }
+ErrorCode set_current_directory(const std::string& folder) {
+  return ::chdir(folder.c_str()) == 0 ? error::kSuccess : last_error();
+}
 
-bool list_current_directory(std::vector<DirectoryEntry>& entries) {
+ErrorCode list_current_directory(std::vector<DirectoryEntry>& entries) {
   entries.clear();
   std::unique_ptr<DIR, DirCloser> directory(::opendir("."));
-  if (!directory) return false;
+  if (!directory) return last_error();
   std::vector<DirectoryEntry> named;
   while (const dirent* item = ::readdir(directory.get())) {
     const std::string name = item->d_name;
@@ -42,7 +46,7 @@ bool list_current_directory(std::vector<DirectoryEntry>& entries) {
     named.push_back({name, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size)});
   }
   entries = listing_in_ntfs_order(std::move(named));
-  return true;
+  return error::kSuccess;
 }
 
 bool entry_exists(const std::string& path) {

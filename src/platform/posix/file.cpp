@@ -71,14 +71,14 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-bool File::open(const std::string& path, OpenMode mode, ErrorCode& error) noexcept {
+ErrorCode File::open(const std::string& path, OpenMode mode) noexcept {
   close();
-  error = error::kSuccess;
+  ErrorCode error = error::kSuccess;
   const int fd = open_locked(path, mode, error);
-  if (fd < 0) return false;
+  if (fd < 0) return error;
   handle_ = fd;
   path_ = full_path(path);
-  return true;
+  return error::kSuccess;
 }
 
 void File::close() noexcept {

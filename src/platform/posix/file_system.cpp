@@ -30,10 +30,7 @@ mode_t writable_permissions(mode_t mode) { return (mode & 07777) | S_IWUSR; }
   throw FileError(file_error_cause_for(code), full_path(path), code);
 }
 
-bool succeeded(int result, int& errnoValue) {
-  errnoValue = result == 0 ? 0 : errno;
-  return result == 0;
-}
+ErrorCode outcome(int result) { return result == 0 ? error::kSuccess : error_from_errno(errno); }
 
 struct DirCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
@@ -60,34 +57,24 @@ void clear_attributes(const std::string& path) {
   if (::chmod(path.c_str(), wanted) != 0) raise_for(path, errno);
 }
 
-bool make_folder(const std::string& path, int& errnoValue) {
-  return succeeded(::mkdir(path.c_str(), 0777), errnoValue);
+ErrorCode make_folder(const std::string& path) { return outcome(::mkdir(path.c_str(), 0777)); }
+
+ErrorCode delete_file(const std::string& path) { return outcome(::unlink(path.c_str())); }
+
+ErrorCode replace_file(const std::string& from, const std::string& to) {
+  return outcome(std::rename(from.c_str(), to.c_str()));
 }
 
-bool delete_file(const std::string& path, int& errnoValue) {
-  return succeeded(::unlink(path.c_str()), errnoValue);
-}
-
-bool replace_file(const std::string& from, const std::string& to, int& errnoValue,
-                  ErrorCode& code) {
-  const bool renamed = succeeded(std::rename(from.c_str(), to.c_str()), errnoValue);
-  code = error_from_errno(errnoValue);
-  return renamed;
-}
-
-bool adopt_permissions(const std::string& path, const std::string& model, ErrorCode& code) {
-  code = error::kSuccess;
+ErrorCode adopt_permissions(const std::string& path, const std::string& model) {
   struct stat info {};
-  if (::lstat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
-  if (::chmod(path.c_str(), writable_permissions(info.st_mode)) == 0) return true;
-  code = error_from_errno(errno);
-  return false;
+  if (::lstat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return error::kSuccess;
+  return outcome(::chmod(path.c_str(), writable_permissions(info.st_mode)));
 }
 
-bool list_directory(const std::string& folder, std::vector<DirectoryEntry>& entries) {
+ErrorCode list_directory(const std::string& folder, std::vector<DirectoryEntry>& entries) {
   entries.clear();
   std::unique_ptr<DIR, DirCloser> directory(::opendir(folder.c_str()));
-  if (!directory) return false;
+  if (!directory) return last_error();
   const int folderFd = ::dirfd(directory.get());
   std::vector<DirectoryEntry> named;
   while (const dirent* item = ::readdir(directory.get())) {
@@ -103,7 +90,7 @@ bool list_directory(const std::string& folder, std::vector<DirectoryEntry>& entr
     }  // else it vanished meanwhile
   }
   entries = listing_in_ntfs_order(std::move(named));
-  return true;
+  return error::kSuccess;
 }
 
 }  // namespace mendkit::platform

@@ -37,8 +37,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(path, ignored)) return nullptr;
   File file;
-  ErrorCode error = error::kSuccess;
-  if (!file.open(path, kReadSharedWithReaders, error)) return nullptr;
+  if (file.open(path, kReadSharedWithReaders) != error::kSuccess) return nullptr;
   try {
     const std::uint64_t size = file.length();
     if (size > kMaxImageSize) return nullptr;

@@ -8,26 +8,21 @@ AppendFile::~AppendFile() {
   if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-bool AppendFile::open(const std::string& path, ErrorCode& error) noexcept {
+ErrorCode AppendFile::open(const std::string& path) noexcept {
   // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link itself, which is then
   // refused below instead of followed.
   const HANDLE handle =
       CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = GetLastError();
-    return false;
-  }
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     CloseHandle(handle);
-    error = ERROR_ACCESS_DENIED;
-    return false;
+    return ERROR_ACCESS_DENIED;
   }
   handle_ = reinterpret_cast<std::intptr_t>(handle);
-  error = ERROR_SUCCESS;
-  return true;
+  return ERROR_SUCCESS;
 }
 
 void AppendFile::append(const std::string& text) noexcept {

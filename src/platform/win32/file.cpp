@@ -32,7 +32,7 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-bool File::open(const std::string& path, OpenMode mode, ErrorCode& error) noexcept {
+ErrorCode File::open(const std::string& path, OpenMode mode) noexcept {
   close();
   const DWORD access = mode.access == FileAccess::read ? GENERIC_READ : GENERIC_WRITE;
   const DWORD share = mode.share == FileShare::readers ? FILE_SHARE_READ : 0;
@@ -44,14 +44,10 @@ bool File::open(const std::string& path, OpenMode mode, ErrorCode& error) noexce
                         FILE_ATTRIBUTE_NORMAL, nullptr)
           : CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = GetLastError();
-    return false;
-  }
-  error = ERROR_SUCCESS;
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   path_ = full_path(path);
-  return true;
+  return ERROR_SUCCESS;
 }
 
 void File::close() noexcept {

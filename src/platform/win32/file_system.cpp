@@ -1,30 +1,20 @@
-// The installer's file-system operations on the Windows API and the C
-// runtime. A path of 248 characters or more goes to the wide function in its
-// extended form (see long_path.h).
+// The installer's file-system operations on the Windows API. A path of 248
+// characters or more goes to the wide function in its extended form.
 #include <windows.h>
 
-#include <direct.h>
-#include <io.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <utility>
 
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_system.h"
-#include "platform/win32/crt_errno.h"
 #include "platform/win32/long_path.h"
 
 namespace mendkit::platform {
 
 namespace {
 
-bool succeeded(int result, int& errnoValue) {
-  errnoValue = result == 0 ? 0 : errno;
-  return result == 0;
-}
+ErrorCode outcome(BOOL succeeded) { return succeeded ? ERROR_SUCCESS : GetLastError(); }
 
 struct FindCloser {
   void operator()(HANDLE search) const { FindClose(search); }
@@ -48,33 +38,34 @@ DirectoryEntry entry_of(const FindData& found, std::string name) {
   return {std::move(name), isFolder, isFolder ? 0 : size};
 }
 
-bool list_matches(const std::string& pattern, std::vector<DirectoryEntry>& entries) {
+ErrorCode list_matches(const std::string& pattern, std::vector<DirectoryEntry>& entries) {
   WIN32_FIND_DATAA found{};
   const HANDLE first = FindFirstFileA(pattern.c_str(), &found);
-  if (first == INVALID_HANDLE_VALUE) return false;
+  if (first == INVALID_HANDLE_VALUE) return GetLastError();
   const FindHandle search(first);
   do {
     entries.push_back(entry_of(found, found.cFileName));
   } while (FindNextFileA(search.get(), &found));
-  return true;
+  return ERROR_SUCCESS;
 }
 
-bool list_matches_long(const std::string& pattern, std::vector<DirectoryEntry>& entries) {
+ErrorCode list_matches_long(const std::string& pattern, std::vector<DirectoryEntry>& entries) {
   WIN32_FIND_DATAW found{};
   const HANDLE first = FindFirstFileW(extended_path(pattern).c_str(), &found);
-  if (first == INVALID_HANDLE_VALUE) return false;
+  if (first == INVALID_HANDLE_VALUE) return GetLastError();
   const FindHandle search(first);
   do {
     entries.push_back(entry_of(found, narrow(found.cFileName)));
   } while (FindNextFileW(search.get(), &found));
-  return true;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
 
 bool path_exists(const std::string& path) {
-  if (is_long_path(path)) return _waccess(extended_path(path).c_str(), 0) == 0;
-  return _access(path.c_str(), 0) == 0;
+  const DWORD attributes = is_long_path(path) ? GetFileAttributesW(extended_path(path).c_str())
+                                              : GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES;
 }
 
 bool is_symbolic_link(const std::string&) { return false; }
@@ -88,38 +79,28 @@ void clear_attributes(const std::string& path) {
   throw FileError(file_error_cause_for(code), full_path(path), code);
 }
 
-bool make_folder(const std::string& path, int& errnoValue) {
-  const int result =
-      is_long_path(path) ? _wmkdir(extended_path(path).c_str()) : _mkdir(path.c_str());
-  return succeeded(result, errnoValue);
+ErrorCode make_folder(const std::string& path) {
+  return outcome(is_long_path(path) ? CreateDirectoryW(extended_path(path).c_str(), nullptr)
+                                    : CreateDirectoryA(path.c_str(), nullptr));
 }
 
-bool delete_file(const std::string& path, int& errnoValue) {
-  const int result =
-      is_long_path(path) ? _wremove(extended_path(path).c_str()) : std::remove(path.c_str());
-  return succeeded(result, errnoValue);
+ErrorCode delete_file(const std::string& path) {
+  return outcome(is_long_path(path) ? DeleteFileW(extended_path(path).c_str())
+                                    : DeleteFileA(path.c_str()));
 }
 
-bool replace_file(const std::string& from, const std::string& to, int& errnoValue,
-                  ErrorCode& code) {
-  const BOOL moved =
-      is_long_path(from) || is_long_path(to)
-          ? MoveFileExW(extended_path(from).c_str(), extended_path(to).c_str(),
-                        MOVEFILE_REPLACE_EXISTING)
-          : MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-  code = moved ? ERROR_SUCCESS : GetLastError();
-  errnoValue = crt_errno_for(code);
-  return moved != FALSE;
+ErrorCode replace_file(const std::string& from, const std::string& to) {
+  return outcome(is_long_path(from) || is_long_path(to)
+                     ? MoveFileExW(extended_path(from).c_str(), extended_path(to).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING)
+                     : MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
-bool adopt_permissions(const std::string&, const std::string&, ErrorCode& code) {
-  code = ERROR_SUCCESS;
-  return true;
-}
+ErrorCode adopt_permissions(const std::string&, const std::string&) { return ERROR_SUCCESS; }
 
-bool list_directory(const std::string& folder, std::vector<DirectoryEntry>& entries) {
+ErrorCode list_directory(const std::string& folder, std::vector<DirectoryEntry>& entries) {
   entries.clear();
-  if (folder.empty()) return false;
+  if (folder.empty()) return ERROR_PATH_NOT_FOUND;
   const char last = folder.back();
   const std::string pattern = folder + (last == '\\' || last == '/' ? "*" : "\\*");
   return is_long_path(pattern) ? list_matches_long(pattern, entries)

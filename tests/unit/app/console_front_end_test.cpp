@@ -73,13 +73,13 @@ TEST_F(ConsoleTest, FileErrorIsShownOnTheErrorStreamAndTheSessionGoesOn) {
 
 class ChattyRuns : public test::FakeRuns {
  public:
-  bool build_patch_executable(MendkitDialog& dialog, std::string& result) override {
-    dialog.view().message_box("first box", "TK2009 Patcher");
+  PackResult build_patch_executable(const PackRequest& request) override {
+    request.reporter.message_box("first box", "TK2009 Patcher");
     for (int i = 1; i <= 20000; ++i) {
-      dialog.set_status_lines("Total files to be added 1", "Adding file 1: \\x (" + std::to_string(i) + ")");
+      request.reporter.set_status_lines("Total files to be added 1",
+                                        "Adding file 1: \\x (" + std::to_string(i) + ")");
     }
-    result = "Completed - 1 file added to patch executable";
-    return true;
+    return {true, "Completed - 1 file added to patch executable", 1, 1};
   }
 };
 

@@ -6,33 +6,33 @@
 #include <string>
 
 #include "app/dialog_runs.h"
-#include "app/mendkit_dialog.h"
+#include "core/reporter.h"
 #include "platform/file_error.h"
 
 namespace mendkit::test {
 
 class FakeRuns : public DialogRuns {
  public:
-  bool build_patch_executable(MendkitDialog& dialog, std::string& result) override {
+  PackResult build_patch_executable(const PackRequest& request) override {
     ++packs;
-    dialog.set_status_lines("Total files to be added 3", "Adding file 2: \\b.dat (33%)");
+    request.reporter.set_status_lines("Total files to be added 3", "Adding file 2: \\b.dat (33%)");
     fail_if_asked();
-    result = packResult;
-    return packSucceeds;
+    return {packSucceeds, packResult, 3, 3};
   }
-  std::string install_patch(MendkitDialog& dialog) override {
+  InstallResult install_patch(const InstallRequest& request) override {
     ++installs;
-    dialog.set_status_lines("Total files to be updated 3", "Updating file 1: \\a.dat");
+    lastInstall.emplace(request);
+    request.reporter.set_status_lines("Total files to be updated 3", "Updating file 1: \\a.dat");
     fail_if_asked();
-    dialog.state.runOutcome = installOutcome;
-    return installResult;
+    return {installOutcome, installResult, 3, 3};
   }
 
   std::optional<platform::FileErrorCause> failure;
   std::string packResult = "Completed - 3 files added to patch executable";
   bool packSucceeds = true;
   std::string installResult = "Completed - 3 files updated.";
-  RunOutcome installOutcome = RunOutcome::completed;
+  InstallOutcome installOutcome = InstallOutcome::completed;
+  std::optional<InstallRequest> lastInstall;  // what the dialog asked for last
   int packs = 0;
   int installs = 0;
 

@@ -62,12 +62,12 @@ class UnattendedTest : public testing::Test {
 
 TEST_F(UnattendedTest, TheRunsOutcomeIsTheExitCode) {
   const struct {
-    RunOutcome outcome;
+    InstallOutcome outcome;
     int code;
   } cases[] = {
-      {RunOutcome::completed, 0},        {RunOutcome::versionRefused, 10},
-      {RunOutcome::noFolder, 11},        {RunOutcome::payloadDamaged, 13},
-      {RunOutcome::targetRefused, 14},   {RunOutcome::recordNotWritten, 16},
+      {InstallOutcome::completed, 0},        {InstallOutcome::versionRefused, 10},
+      {InstallOutcome::noFolder, 11},        {InstallOutcome::payloadDamaged, 13},
+      {InstallOutcome::targetRefused, 14},   {InstallOutcome::recordNotWritten, 16},
   };
   for (const auto& c : cases) {
     view = test::RecordingView();

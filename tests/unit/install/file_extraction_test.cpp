@@ -72,7 +72,7 @@ TEST_F(FileExtractionTest, HeldTargetIsRefusedAndKeepsItsContent) {
   reset({{"tk.exe", "old"}});
   platform::File holder;
   platform::ErrorCode error = 0;
-  ASSERT_TRUE(holder.open(path("tk.exe"), platform::kReadExclusive, error));
+  ASSERT_EQ(error = holder.open(path("tk.exe"), platform::kReadExclusive), platform::error::kSuccess);
   EXPECT_EQ(install(payload_bytes({{"\\tk.exe", {"new"}}})),
             "Error creating update file " + path("tk.exe"));
   EXPECT_EQ(reporter.of_kind(Report::Kind::messageBox),
@@ -80,7 +80,7 @@ TEST_F(FileExtractionTest, HeldTargetIsRefusedAndKeepsItsContent) {
                 {Report::Kind::messageBox,
                  format_system_error("Error creating update file - " + path("tk.exe"),
                                      platform::error::kSharingViolation),
-                 message_caption()}}));
+                 message_caption(settings)}}));
   holder.close();
   EXPECT_EQ(tree_of(folder), (Tree{{"tk.exe", "old"}}));
   EXPECT_EQ(record(), old_record());

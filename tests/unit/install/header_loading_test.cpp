@@ -19,7 +19,7 @@ constexpr std::size_t kImageSize = 0x400;
 std::string header_bytes(const PatchHeader& header) {
   MemorySink sink;
   write_patch_header(sink, header);
-  write_file_count(sink, 0);
+  write_count_block(sink, 0);
   return {sink.bytes().begin(), sink.bytes().end()};
 }
 
@@ -119,21 +119,22 @@ TEST_F(HeaderLoadingTest, UnopenableProgramShowsABoxAndKeepsTheValues) {
 TEST_F(HeaderLoadingTest, SkipReadsPastTheHeaderOrSaysItIsIncomplete) {
   load(full);
   platform::File file;
-  platform::ErrorCode error = 0;
-  ASSERT_TRUE(file.open(path, platform::kReadSharedWithReaders, error));
+  ASSERT_EQ(file.open(path, platform::kReadSharedWithReaders), platform::error::kSuccess);
   file.seek(kImageSize, platform::SeekFrom::begin);
-  EXPECT_TRUE(skip_patch_header(file, reporter));
+  FileSource source(file);
+  EXPECT_TRUE(skip_patch_header(source, reporter));
   std::vector<std::uint8_t> buffer;
   std::uint32_t length = 0;
-  ASSERT_TRUE(read_block(file, buffer, length));
+  ASSERT_TRUE(read_block(source, buffer, length));
   EXPECT_EQ(length, 4u);  // the file count follows
   file.close();
 
   load(full.substr(0, 30));
-  ASSERT_TRUE(file.open(path, platform::kReadSharedWithReaders, error));
+  ASSERT_EQ(file.open(path, platform::kReadSharedWithReaders), platform::error::kSuccess);
   file.seek(kImageSize, platform::SeekFrom::begin);
   reporter.reports.clear();
-  EXPECT_FALSE(skip_patch_header(file, reporter));
+  FileSource cut(file);
+  EXPECT_FALSE(skip_patch_header(cut, reporter));
   EXPECT_EQ(reporter.reports,
             (std::vector<Report>{{Kind::statusLines, "Failed to retrieve update version", ""}}));
 }

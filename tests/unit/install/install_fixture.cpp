@@ -26,7 +26,7 @@ std::uint32_t length_at(const std::string& payload, std::size_t at) {
 std::string payload_bytes(const std::vector<PayloadFile>& files) {
   MemorySink sink;
   write_patch_header(sink, {"9.1.0", "9.1.0", "Tarnwick 2009", "TK2009", "tk.exe", "9"});
-  write_file_count(sink, static_cast<std::uint32_t>(files.size()));
+  write_count_block(sink, static_cast<std::uint32_t>(files.size()));
   for (const auto& file : files) {
     write_file_entry(sink, {file.name, static_cast<std::uint32_t>(file.blocks.size())});
     for (const auto& block : file.blocks) {
@@ -70,10 +70,10 @@ InstallTest::InstallTest()
   settings.applicationShortName = "Mk" + machine.scratch.name();
   machine.scratch.remove_afterwards(platform::kHkeyLocalMachine, InstallKeyPath(settings),
                                     kInstallRecordAccess);
-  state.installationFolder = folder;
-  state.updateVersion = "9.1.0";
-  state.currentVersion = kOldVersion;
-  state.dataOffset = kImageSize;
+  request.installationFolder = folder;
+  request.updateVersion = "9.1.0";
+  request.currentVersion = kOldVersion;
+  request.dataOffset = kImageSize;
   reset({});
 }
 
@@ -86,10 +86,13 @@ void InstallTest::reset(const Tree& files) {
   reporter.reports.clear();
 }
 
-std::string InstallTest::install(const std::string& payload) {
+std::string InstallTest::install(const std::string& payload, InstallRequest run) {
   const std::string patch = patchDir.file("patch 9.1.0.exe");
   write_file(patch, std::string(kImageSize, 'M') + payload);
-  return install_patch(state, settings, reporter, patch);
+  run.settings = settings;
+  run.programPath = patch;
+  result = install_patch(run);
+  return result.finalText;
 }
 
 std::string InstallTest::path(const std::string& relative) const {

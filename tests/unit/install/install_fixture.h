@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/application_settings.h"
-#include "core/dialog_state.h"
+#include "install/install_request.h"
 #include "support/recording_reporter.h"
 #include "support/temp_dir.h"
 #include "unit/records/isolated_machine.h"
@@ -46,8 +46,10 @@ class InstallTest : public testing::Test {
   InstallTest();
   // The installation folder holding only files, the old record, no reports.
   void reset(const Tree& files);
-  // Runs install_patch on a patch file holding the payload.
-  std::string install(const std::string& payload);
+  // Runs install_patch on a patch file holding the payload, with the
+  // fixture's request or the one given; the run's final text.
+  std::string install(const std::string& payload) { return install(payload, request); }
+  std::string install(const std::string& payload, InstallRequest run);
   // A path below the installation folder, from a "/"-separated one.
   std::string path(const std::string& relative) const;
   // The record's "Version" and "Path"; "(none)" for a missing value.
@@ -58,9 +60,10 @@ class InstallTest : public testing::Test {
   IsolatedMachine machine;
   TempDir patchDir;
   std::string folder;
-  ApplicationSettings settings;
-  DialogState state;
+  ApplicationSettings settings;  // copied into the request by install()
   RecordingReporter reporter;
+  InstallRequest request{reporter};
+  InstallResult result;  // of the last install()
 };
 
 }  // namespace mendkit::test

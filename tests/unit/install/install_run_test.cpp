@@ -25,7 +25,7 @@ std::vector<PayloadFile> numbered_files(int count) {
 struct RunCase {
   std::string what;
   int files;
-  std::function<void(DialogState&)> adjust;
+  std::function<void(InstallRequest&)> adjust;
   std::string text;
   bool installs;
 };
@@ -34,33 +34,32 @@ class InstallRunTest : public InstallTest {};
 
 TEST_F(InstallRunTest, FinalTextFilesAndRecord) {
   settings.applicationLongName = "Fenmoor Rally";
-  const auto keep = [](DialogState&) {};
+  const auto keep = [](InstallRequest&) {};
   const std::vector<RunCase> cases = {
       {"no files", 0, keep, "Completed - 0 files updated.", true},
       {"one file", 1, keep, "Completed - 1 file updated.", true},
       {"two files", 2, keep, "Completed - 2 files updated.", true},
-      {"no update version", 1, [](DialogState& s) { s.updateVersion.clear(); },
+      {"no update version", 1, [](InstallRequest& s) { s.updateVersion.clear(); },
        "Completed - 1 file updated.", true},
-      {"folder missing", 1, [this](DialogState& s) { s.installationFolder = folder + ".gone"; },
+      {"folder missing", 1, [this](InstallRequest& s) { s.installationFolder = folder + ".gone"; },
        "Fenmoor Rally install directory does not exist.\nPlease reinstall Fenmoor Rally again "
        "before installing this update.", false},
-      {"installed version newer", 1, [](DialogState& s) { s.updateVersion = "8.0.0"; },
+      {"installed version newer", 1, [](InstallRequest& s) { s.updateVersion = "8.0.0"; },
        "Unable to update Fenmoor Rally.\nInstalled version is newer than this update (#1).",
        false},
-      {"no data offset", 1, [](DialogState& s) { s.dataOffset = 0; },
+      {"no data offset", 1, [](InstallRequest& s) { s.dataOffset = 0; },
        "Error obtaining the patch data offset", false},
   };
-  const DialogState initial = state;
   for (const auto& [what, files, adjust, text, installs] : cases) {
     SCOPED_TRACE(what);
     reset({{"f1.txt", "old"}});
-    state = initial;
-    adjust(state);
-    EXPECT_EQ(install(payload_bytes(numbered_files(files))), text);
+    InstallRequest attempt = request;
+    adjust(attempt);
+    EXPECT_EQ(install(payload_bytes(numbered_files(files)), attempt), text);
     Tree expected = {{"f1.txt", "old"}};
     for (int i = 1; installs && i <= files; ++i) expected[file_name(i)] = numbered("new ", i);
     EXPECT_EQ(tree_of(folder), expected);
-    const std::string version = state.updateVersion.empty() ? kOldVersion : state.updateVersion;
+    const std::string version = attempt.updateVersion.empty() ? kOldVersion : attempt.updateVersion;
     EXPECT_EQ(record(), installs ? std::make_pair(version, folder) : old_record());
     EXPECT_TRUE(reporter.of_kind(Report::Kind::messageBox).empty());
     // Post-update processing ran last, also for a payload without files.
@@ -84,7 +83,7 @@ TEST_F(InstallRunTest, TargetThatCannotBeCreatedEndsTheRun) {
             (std::vector<Report>{{Report::Kind::messageBox,
                                   format_system_error("Error creating update file - " + target,
                                                       platform::error::kAccessDenied),
-                                  message_caption()}}));
+                                  message_caption(settings)}}));
   const auto log = debug_records();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], "        Failure: Error creating update file " + target);

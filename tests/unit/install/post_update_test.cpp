@@ -25,8 +25,9 @@ class PostUpdateTest : public InstallTest {
     if (!readOnly.empty()) {
       std::filesystem::permissions(path(readOnly), std::filesystem::perms(0444));
     }
-    state.digitalPartner = partner;
-    Process_Post_Update_Requirements(state, settings, reporter);
+    request.digitalPartner = partner;
+    request.settings = settings;
+    Process_Post_Update_Requirements(request);
   }
 };
 

@@ -35,7 +35,7 @@ class HookedReporter : public test::RecordingReporter {
 class BuilderTest : public testing::Test {
  protected:
   BuilderTest() {
-    platform::get_current_directory(startFolder_);
+    EXPECT_EQ(platform::get_current_directory(startFolder_), platform::error::kSuccess);
     state.patchFolder = source.path().string();
     state.patchExecutable = "tk.exe";
     state.patcherName = out.file("patch.exe");
@@ -44,7 +44,9 @@ class BuilderTest : public testing::Test {
     // never hold the same program file.
     fs::copy_file(platform::own_executable_path(), program);
   }
-  ~BuilderTest() override { platform::set_current_directory(startFolder_); }
+  ~BuilderTest() override {
+    EXPECT_EQ(platform::set_current_directory(startFolder_), platform::error::kSuccess);
+  }
 
   void add(const std::string& relative, std::size_t size, char fill = 'x') {
     const fs::path path = source.path() / relative;
@@ -52,9 +54,13 @@ class BuilderTest : public testing::Test {
     test::write_file(path.string(), std::string(size, fill));
   }
 
-  bool build(std::string& result) {
-    PatchBuilder builder(state, reporter, settings, program);
-    return builder.build_patch_executable(result);
+  bool build(std::string& result, const std::string& from = {}) {
+    const PackResult built = build_patch_executable(
+        {reporter, state.patchFolder, state.patchExecutable, state.patcherName,
+         state.updateVersion, settings, from.empty() ? program : from, true,
+         state.blockPauseMilliseconds});
+    result = built.finalText;
+    return built.built;
   }
 
   test::ReadPayload payload() {
@@ -147,7 +153,6 @@ TEST_F(BuilderTest, SplitsFilesIntoBlocksAndShowsPercentages) {
   // The counting pass shows each file with a total of 0 and writes nothing.
   EXPECT_EQ(reporter.of_kind(Kind::statusLines).front(),
             (Report{Kind::statusLines, "Total files to be added 0", "Adding file 1: \\f0.dat"}));
-  EXPECT_EQ(state.blockBuffer.size(), 10000u);
 }
 
 TEST_F(BuilderTest, CompletionTextsCountFiles) {
@@ -217,8 +222,8 @@ TEST_F(BuilderTest, FileHeldByAnotherOpenerEndsTheBuildAfterItsName) {
   add("a.dat", 5);
   add("b.dat", 5);
   platform::File holder;
-  platform::ErrorCode error = 0;
-  ASSERT_TRUE(holder.open((source.path() / "b.dat").string(), platform::kReadExclusive, error));
+  ASSERT_EQ(holder.open((source.path() / "b.dat").string(), platform::kReadExclusive),
+            platform::error::kSuccess);
   std::string result;
   EXPECT_FALSE(build(result));
   const std::string fullPath = state.patchFolder + platform::kPathSeparator + "b.dat";
@@ -232,14 +237,24 @@ TEST_F(BuilderTest, FileHeldByAnotherOpenerEndsTheBuildAfterItsName) {
   EXPECT_EQ(built.substr(built.size() - tail.size()), tail);
 }
 
-TEST_F(BuilderTest, RelativeFolderFailsOnceTheWalkHasMoved) {
+// The walk changes the current folder; a relative source folder, with
+// subfolders, packs the same payload as its absolute form.
+TEST_F(BuilderTest, RelativeFolderPacksAsItsAbsoluteForm) {
   add("a.dat", 1);
-  const fs::path parent = source.path().parent_path();
-  platform::set_current_directory(parent.string());
-  state.patchFolder = source.path().filename().string();
+  add("sub/b.dat", 10001);
+  add("sub/deeper/c.dat", 3);
   std::string result;
-  EXPECT_FALSE(build(result));
-  EXPECT_EQ(result, "Error setting current working directory.\nfolder = " + state.patchFolder);
+  ASSERT_TRUE(build(result)) << result;
+  const std::string absolute = test::read_file(state.patcherName);
+  for (const std::string relative :
+       {source.path().filename().string(), source.path().filename().string() + "/."}) {
+    ASSERT_EQ(platform::set_current_directory(source.path().parent_path().string()),
+              platform::error::kSuccess);
+    state.patchFolder = relative;
+    ASSERT_TRUE(build(result)) << result;
+    EXPECT_EQ(test::read_file(state.patcherName), absolute) << relative;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"\\a.dat", "\\sub\\b.dat", "\\sub\\deeper\\c.dat"}));
 }
 
 TEST_F(BuilderTest, FolderChangedBetweenThePassesIsAFailure) {
@@ -340,9 +355,8 @@ TEST_F(BuilderTest, DerivedNameStaysInTheProgramsFolder) {
   fs::copy_file(program, copy);
   state.patcherName.clear();
   state.updateVersion = "9.1.0";
-  PatchBuilder builder(state, reporter, settings, copy.string());
   std::string result;
-  ASSERT_TRUE(builder.build_patch_executable(result)) << result;
+  ASSERT_TRUE(build(result, copy.string())) << result;
   EXPECT_TRUE(fs::exists(folder / "packer 9.1.0.exe"));
 }
 

@@ -1,11 +1,23 @@
+// The payload format: the worked example both ways, block rules, count blocks.
 #include "package/patch_format.h"
 
 #include <gtest/gtest.h>
 
+#include "support/allocation_probe.h"
 #include "support/temp_dir.h"
 
 namespace mendkit {
 namespace {
+
+std::vector<std::uint8_t> bytes_of(std::initializer_list<int> values) {
+  std::vector<std::uint8_t> bytes;
+  for (int value : values) bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
+
+bool read_entry(ByteSource& source, PatchFileEntry& entry) {
+  return read_text_block(source, entry.name) && read_count_block(source, entry.blockCount);
+}
 
 PatchHeader demo_header() {
   return {"9.1.0", "9.1.0", "Demo App", "DA", "da.exe", "9"};
@@ -27,7 +39,7 @@ const std::vector<std::uint8_t> kWorkedExample = {
 std::vector<std::uint8_t> write_worked_example() {
   MemorySink sink;
   write_patch_header(sink, demo_header());
-  write_file_count(sink, 1);
+  write_count_block(sink, 1);
   write_file_entry(sink, {"\\a.txt", block_count_for(3)});
   write_block(sink, "abc", 3);
   return sink.bytes();
@@ -51,10 +63,10 @@ TEST(PatchFormat, WorkedExampleReadsBack) {
   EXPECT_EQ(header.minimumMajorVersion, "9");
 
   std::uint32_t fileCount = 0;
-  ASSERT_TRUE(read_file_count(source, fileCount));
+  ASSERT_TRUE(read_count_block(source, fileCount));
   EXPECT_EQ(fileCount, 1u);
   PatchFileEntry entry;
-  ASSERT_TRUE(read_file_entry(source, entry));
+  ASSERT_TRUE(read_entry(source, entry));
   EXPECT_EQ(entry.name, "\\a.txt");
   EXPECT_EQ(entry.blockCount, 1u);
   std::vector<std::uint8_t> data;
@@ -71,15 +83,14 @@ TEST(PatchFormat, ReadsThroughAnOpenFileFromItsOffset) {
   test::write_file(path, image + std::string(kWorkedExample.begin(), kWorkedExample.end()));
 
   platform::File file;
-  platform::ErrorCode error = 0;
-  ASSERT_TRUE(file.open(path, platform::kReadSharedWithReaders, error));
+  ASSERT_EQ(file.open(path, platform::kReadSharedWithReaders), platform::error::kSuccess);
   file.seek(static_cast<std::int64_t>(image.size()), platform::SeekFrom::begin);
   FileSource source(file);
   PatchHeader header;
   EXPECT_EQ(read_patch_header_fields(source, header), PatchHeader::kFieldCount);
   EXPECT_EQ(header.applicationLongName, "Demo App");
   std::uint32_t fileCount = 0;
-  EXPECT_TRUE(read_file_count(source, fileCount));
+  EXPECT_TRUE(read_count_block(source, fileCount));
   EXPECT_EQ(fileCount, 1u);
   EXPECT_EQ(source.remaining(), 91u - 65u);
 }
@@ -106,23 +117,69 @@ TEST(PatchFormat, BlockCountsSplitFilesInBlocksOfTenThousand) {
   EXPECT_EQ(block_count_for(25000), 3u);
 }
 
-TEST(PatchFormat, EmptyFileEntryHasNoDataBlock) {
+TEST(PatchFormat, CountBlocksTakeTheirFirstFourBytes) {
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    bool read;
+    std::uint32_t count;
+    std::uint64_t left;  // bytes after the block
+  } cases[] = {
+      {bytes_of({4, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 9}), true, 0x12345678, 1},
+      {bytes_of({6, 0, 0, 0, 2, 0, 0, 0, 0xEE, 0xEE, 9}), true, 2, 1},  // longer: rest skipped
+      {bytes_of({3, 0, 0, 0, 2, 0, 0}), false, 0, 0},                   // shorter than four
+      {bytes_of({8, 0, 0, 0, 2, 0, 0, 0, 0xEE}), false, 0, 0},          // cut by the end
+      {bytes_of({4, 0, 0}), false, 0, 0},                               // no whole length
+  };
+  for (const auto& c : cases) {
+    MemorySource source(c.bytes);
+    std::uint32_t count = 0;
+    EXPECT_EQ(read_count_block(source, count), c.read) << c.bytes.size();
+    if (!c.read) continue;
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(source.remaining(), c.left);
+  }
   MemorySink sink;
   write_file_entry(sink, {"\\sub\\empty.dat", block_count_for(0)});
   MemorySource source(sink.bytes());
   PatchFileEntry entry;
-  ASSERT_TRUE(read_file_entry(source, entry));
+  ASSERT_TRUE(read_entry(source, entry));
   EXPECT_EQ(entry.name, "\\sub\\empty.dat");
   EXPECT_EQ(entry.blockCount, 0u);
-  EXPECT_EQ(source.remaining(), 0u);
 }
 
-TEST(PatchFormat, EntryWithoutItsBlockCountFailsToRead) {
+TEST(PatchFormat, TextBlocksCarryTheirZeroAndCountBytesNotCharacters) {
   MemorySink sink;
-  write_text_block(sink, "\\a.txt");
-  MemorySource source(sink.bytes());
-  PatchFileEntry entry;
-  EXPECT_FALSE(read_file_entry(source, entry));
+  write_text_block(sink, "");
+  write_text_block(sink, "caf\xC3\xA9");  // five bytes, four characters
+  EXPECT_EQ(sink.bytes(),
+            bytes_of({1, 0, 0, 0, 0, 6, 0, 0, 0, 'c', 'a', 'f', 0xC3, 0xA9, 0}));
+  EXPECT_EQ(block_text(bytes_of({'a', 'b', 0, 'c', 0})), "ab");
+  EXPECT_EQ(block_text(bytes_of({'a', 'b', 'c'})), "abc");
+}
+
+TEST(PatchFormat, ShortBlocksFailAndReleaseTheBuffer) {
+  for (const auto& bytes : {bytes_of({4, 0, 0}), bytes_of({5, 0, 0, 0, 'a', 'b'})}) {
+    MemorySource source(bytes);
+    std::vector<std::uint8_t> buffer{1, 2, 3};
+    std::uint32_t length = 0;
+    EXPECT_FALSE(read_block(source, buffer, length));
+    EXPECT_TRUE(buffer.empty());
+  }
+  MemorySource empty(bytes_of({0, 0, 0, 0}));
+  std::vector<std::uint8_t> buffer{9};
+  std::uint32_t length = 7;
+  ASSERT_TRUE(read_block(empty, buffer, length));
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(buffer.empty());
+}
+
+TEST(PatchFormat, HugeLengthFailsWithoutAllocatingIt) {
+  MemorySource source(bytes_of({0xF0, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'}));
+  std::vector<std::uint8_t> buffer;
+  std::uint32_t length = 0;
+  test::AllocationProbe probe;
+  EXPECT_FALSE(read_block(source, buffer, length));
+  EXPECT_LT(probe.largest(), 1024u);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <tuple>
 
+#include "install/crt_errno.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
 
@@ -25,55 +27,47 @@ using test::write_file;
 
 #ifdef _WIN32
 constexpr ErrorCode kMissingFolderCode = 3;  // ERROR_PATH_NOT_FOUND
-constexpr int kOverFolderErrno = 13;         // EACCES, as the runtime maps ERROR_ACCESS_DENIED
+constexpr ErrorCode kExistingFolderCode = 183;  // ERROR_ALREADY_EXISTS
 #else
 constexpr ErrorCode kMissingFolderCode = 2;  // ENOENT
-constexpr int kOverFolderErrno = 21;         // EISDIR
+constexpr ErrorCode kExistingFolderCode = 80;  // EEXIST
 #endif
 
 std::string inside(const TempDir& dir, const std::string& folder, const std::string& name) {
   return (dir.path() / folder / name).string();
 }
 
-TEST(FileSystem, CallsAnswerTheRuntimesErrno) {
-  using Call = std::function<bool(const TempDir&, int&, ErrorCode&)>;
-  // The call, its errno (0: it succeeds), the rename's code, what "old" then holds ("": gone).
-  const std::tuple<const char*, Call, int, ErrorCode, const char*> cases[] = {
-      {"make", [](auto& d, int& e, auto&) { return make_folder(d.file("made"), e); }, 0, 0, "old"},
-      {"make existing", [](auto& d, int& e, auto&) { return make_folder(d.file("dir"), e); }, 17,
-       0, "old"},
-      {"make in missing",
-       [](auto& d, int& e, auto&) { return make_folder(inside(d, "none", "made"), e); }, 2, 0,
-       "old"},
-      {"delete", [](auto& d, int& e, auto&) { return delete_file(d.file("old"), e); }, 0, 0, ""},
-      {"delete missing", [](auto& d, int& e, auto&) { return delete_file(d.file("none"), e); },
-       2, 0, "old"},
-      {"replace",
-       [](auto& d, int& e, auto& c) { return replace_file(d.file("new"), d.file("old"), e, c); },
-       0, 0, "new"},
-      {"replace from missing",
-       [](auto& d, int& e, auto& c) { return replace_file(d.file("none"), d.file("old"), e, c); },
-       2, 2, "old"},
+// Each call answers the system code; the debugger log shows the errno the C
+// runtime gives that code, the same on both platforms.
+TEST(FileSystem, CallsAnswerTheSystemCode) {
+  using Call = std::function<ErrorCode(const TempDir&)>;
+  // The call, its code, the errno logged for it, what "old" then holds ("": gone).
+  const std::tuple<const char*, Call, ErrorCode, long, const char*> cases[] = {
+      {"make", [](auto& d) { return make_folder(d.file("made")); }, 0, 0, "old"},
+      {"make existing", [](auto& d) { return make_folder(d.file("dir")); }, kExistingFolderCode,
+       EEXIST, "old"},
+      {"make in missing", [](auto& d) { return make_folder(inside(d, "none", "made")); },
+       kMissingFolderCode, ENOENT, "old"},
+      {"delete", [](auto& d) { return delete_file(d.file("old")); }, 0, 0, ""},
+      {"delete missing", [](auto& d) { return delete_file(d.file("none")); }, 2, ENOENT, "old"},
+      {"replace", [](auto& d) { return replace_file(d.file("new"), d.file("old")); }, 0, 0, "new"},
+      {"replace from missing", [](auto& d) { return replace_file(d.file("none"), d.file("old")); },
+       2, ENOENT, "old"},
       {"replace into missing",
-       [](auto& d, int& e, auto& c) {
-         return replace_file(d.file("new"), inside(d, "none", "old"), e, c);
-       },
-       2, kMissingFolderCode, "old"},
-      {"replace a folder",
-       [](auto& d, int& e, auto& c) { return replace_file(d.file("new"), d.file("dir"), e, c); },
-       kOverFolderErrno, error::kAccessDenied, "old"},
+       [](auto& d) { return replace_file(d.file("new"), inside(d, "none", "old")); },
+       kMissingFolderCode, ENOENT, "old"},
+      {"replace a folder", [](auto& d) { return replace_file(d.file("new"), d.file("dir")); },
+       error::kAccessDenied, EACCES, "old"},
   };
-  for (const auto& [what, call, errnoExpected, codeExpected, oldAfter] : cases) {
+  for (const auto& [what, call, codeExpected, errnoExpected, oldAfter] : cases) {
     SCOPED_TRACE(what);
     TempDir dir;
     write_file(dir.file("old"), "old");
     write_file(dir.file("new"), "new");
     std::filesystem::create_directory(dir.path() / "dir");
-    int errnoValue = -1;
-    ErrorCode code = 0;
-    EXPECT_EQ(call(dir, errnoValue, code), errnoExpected == 0);
-    EXPECT_EQ(errnoValue, errnoExpected);
+    const ErrorCode code = call(dir);
     EXPECT_EQ(code, codeExpected);
+    EXPECT_EQ(crt_errno_for(code), errnoExpected);
     EXPECT_EQ(read_file(dir.file("old")), oldAfter);
   }
 }
@@ -85,7 +79,7 @@ TEST(FileSystem, ListsAFolderDotsFirstWithFolderFlagsAndSizes) {
   write_file(dir.file("_z"), "");
   std::filesystem::create_directory(dir.path() / "C");
   std::vector<DirectoryEntry> entries;
-  ASSERT_TRUE(list_directory(dir.path().string(), entries));
+  ASSERT_EQ(error::kSuccess, list_directory(dir.path().string(), entries));
   std::vector<std::string> names;
   for (const auto& entry : entries) names.push_back(entry.name);
 #ifdef _WIN32
@@ -101,7 +95,7 @@ TEST(FileSystem, ListsAFolderDotsFirstWithFolderFlagsAndSizes) {
     EXPECT_EQ(entry.isFolder, entry.name == "." || entry.name == ".." || entry.name == "C");
     EXPECT_EQ(entry.size, entry.name == "b.txt" ? 3u : entry.name == "A.txt" ? 1u : 0u);
   }
-  EXPECT_FALSE(list_directory(dir.file("missing"), entries));
+  EXPECT_NE(list_directory(dir.file("missing"), entries), error::kSuccess);
 }
 
 TEST(FileSystem, ClearingAMissingFilesAttributesRaisesFileError) {
@@ -160,11 +154,9 @@ TEST(FileSystem, SymbolicLinksAreEntriesOfTheirOwnAndNeverFollowed) {
   clear_attributes(dangling);
   EXPECT_EQ(mode_of(file), 0444u);
   std::vector<DirectoryEntry> entries;
-  ASSERT_TRUE(list_directory(dir.path().string(), entries));
+  ASSERT_EQ(error::kSuccess, list_directory(dir.path().string(), entries));
   EXPECT_EQ(entries[3].name, "gone");  // listed, though it names nothing
-  int errnoValue = 0;
-  ErrorCode code = 0;
-  ASSERT_TRUE(replace_file(dir.file("new"), link, errnoValue, code));
+  ASSERT_EQ(replace_file(dir.file("new"), link), error::kSuccess);
   EXPECT_FALSE(is_symbolic_link(link));
   EXPECT_EQ(read_file(link), "new");
   EXPECT_EQ(read_file(file), "file");

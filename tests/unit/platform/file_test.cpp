@@ -16,7 +16,7 @@ TEST(File, OpeningAMissingFileReportsFileNotFound) {
   TempDir dir;
   File file;
   ErrorCode error = 0;
-  EXPECT_FALSE(file.open(dir.file("missing.bin"), kReadSharedWithReaders, error));
+  EXPECT_NE(error = file.open(dir.file("missing.bin"), kReadSharedWithReaders), platform::error::kSuccess);
   EXPECT_EQ(error, error::kFileNotFound);
   EXPECT_FALSE(file.is_open());
 }
@@ -25,7 +25,7 @@ TEST(File, OpeningAFolderAsAFileIsRefused) {
   TempDir dir;
   File file;
   ErrorCode error = 0;
-  EXPECT_FALSE(file.open(dir.path().string(), kReadSharedWithReaders, error));
+  EXPECT_NE(error = file.open(dir.path().string(), kReadSharedWithReaders), platform::error::kSuccess);
   EXPECT_EQ(error, error::kAccessDenied);
 }
 
@@ -35,13 +35,13 @@ TEST(File, WritesReadsSeeksAndMeasures) {
   {
     File out;
     ErrorCode error = 0;
-    ASSERT_TRUE(out.open(path, kCreateExclusive, error));
+    ASSERT_EQ(error = out.open(path, kCreateExclusive), platform::error::kSuccess);
     out.write("hello world", 11);
     EXPECT_EQ(out.length(), 11u);
   }
   File in;
   ErrorCode error = 0;
-  ASSERT_TRUE(in.open(path, kReadSharedWithReaders, error));
+  ASSERT_EQ(error = in.open(path, kReadSharedWithReaders), platform::error::kSuccess);
   EXPECT_EQ(in.seek(6, SeekFrom::begin), 6u);
   char buffer[16] = {};
   EXPECT_EQ(in.read(buffer, sizeof buffer), 5u);  // fewer bytes at the end is no error
@@ -57,7 +57,7 @@ TEST(File, CreateTruncatesAnExistingFile) {
   write_file(path, "previous content");
   File out;
   ErrorCode error = 0;
-  ASSERT_TRUE(out.open(path, kCreateExclusive, error));
+  ASSERT_EQ(error = out.open(path, kCreateExclusive), platform::error::kSuccess);
   out.write("new", 3);
   out.close();
   EXPECT_EQ(read_file(path), "new");
@@ -69,9 +69,9 @@ TEST(File, ReadersShareButRefuseWritersAndLeaveTheFileUnharmed) {
   write_file(path, "keep me");
   File first, second, writer;
   ErrorCode error = 0;
-  ASSERT_TRUE(first.open(path, kReadSharedWithReaders, error));
-  EXPECT_TRUE(second.open(path, kReadSharedWithReaders, error));
-  EXPECT_FALSE(writer.open(path, kCreateExclusive, error));
+  ASSERT_EQ(error = first.open(path, kReadSharedWithReaders), platform::error::kSuccess);
+  EXPECT_EQ(error = second.open(path, kReadSharedWithReaders), platform::error::kSuccess);
+  EXPECT_NE(error = writer.open(path, kCreateExclusive), platform::error::kSuccess);
   EXPECT_EQ(error, error::kSharingViolation);
   first.close();
   second.close();
@@ -84,13 +84,13 @@ TEST(File, ExclusiveHolderRefusesEveryOtherOpener) {
   write_file(path, "data");
   File holder, reader, exclusive;
   ErrorCode error = 0;
-  ASSERT_TRUE(holder.open(path, kReadExclusive, error));
-  EXPECT_FALSE(reader.open(path, kReadSharedWithReaders, error));
+  ASSERT_EQ(error = holder.open(path, kReadExclusive), platform::error::kSuccess);
+  EXPECT_NE(error = reader.open(path, kReadSharedWithReaders), platform::error::kSuccess);
   EXPECT_EQ(error, error::kSharingViolation);
-  EXPECT_FALSE(exclusive.open(path, kReadExclusive, error));
+  EXPECT_NE(error = exclusive.open(path, kReadExclusive), platform::error::kSuccess);
   EXPECT_EQ(error, error::kSharingViolation);
   holder.close();
-  EXPECT_TRUE(reader.open(path, kReadSharedWithReaders, error));
+  EXPECT_EQ(error = reader.open(path, kReadSharedWithReaders), platform::error::kSuccess);
 }
 
 TEST(File, RefusedOperationsRaiseFileErrorWithTheFullPath) {
@@ -99,7 +99,7 @@ TEST(File, RefusedOperationsRaiseFileErrorWithTheFullPath) {
   write_file(path, "abc");
   File file;
   ErrorCode error = 0;
-  ASSERT_TRUE(file.open(path, kReadSharedWithReaders, error));
+  ASSERT_EQ(error = file.open(path, kReadSharedWithReaders), platform::error::kSuccess);
   try {
     file.seek(-10, SeekFrom::begin);
     FAIL() << "a seek before the start must be refused";
@@ -117,7 +117,7 @@ TEST(File, OwnExecutablePathNamesAReadableFile) {
   EXPECT_NE(own.find("mendkit_unit_tests"), std::string::npos);
   File file;
   ErrorCode error = 0;
-  ASSERT_TRUE(file.open(own, kReadSharedWithReaders, error));
+  ASSERT_EQ(error = file.open(own, kReadSharedWithReaders), platform::error::kSuccess);
   EXPECT_GT(file.length(), 0u);
 }
 
@@ -125,7 +125,7 @@ TEST(File, OwnExecutablePathNamesAReadableFile) {
 TEST(File, FullDiskRaisesDiskFull) {
   File file;
   ErrorCode error = 0;
-  ASSERT_TRUE(file.open("/dev/full", kCreateExclusive, error));
+  ASSERT_EQ(error = file.open("/dev/full", kCreateExclusive), platform::error::kSuccess);
   try {
     file.write("x", 1);
     FAIL() << "writing to /dev/full must be refused";

@@ -35,9 +35,11 @@ TEST(ReplacementFile, TheTargetChangesOnlyOnCommit) {
       {
         ReplacementFile replacement;
         ErrorCode error = 0;
-        ASSERT_TRUE(replacement.open(target, error));
+        ASSERT_EQ(error = replacement.open(target), platform::error::kSuccess);
         replacement.write("new", 3);
-        EXPECT_TRUE(!commit || replacement.commit(error));
+        if (commit) {
+          EXPECT_EQ(replacement.commit(), error::kSuccess);
+        }
       }
       EXPECT_EQ(content_of(target), commit ? "new" : old);
       EXPECT_FALSE(path_exists(target + ReplacementFile::kSuffix));
@@ -62,9 +64,9 @@ TEST(ReplacementFile, RefusalsLeaveNothingBehind) {
     std::filesystem::create_directory(dir.path() / "folder");
     File holder;
     ErrorCode error = 0;
-    ASSERT_TRUE(holder.open(dir.file("held.exe"), kReadExclusive, error));
+    ASSERT_EQ(error = holder.open(dir.file("held.exe"), kReadExclusive), platform::error::kSuccess);
     ReplacementFile replacement;
-    EXPECT_FALSE(replacement.open(dir.file(name), error));
+    EXPECT_NE(error = replacement.open(dir.file(name)), platform::error::kSuccess);
     EXPECT_EQ(error, code);
     EXPECT_FALSE(path_exists(dir.file(name) + ReplacementFile::kSuffix));
     holder.close();
@@ -77,9 +79,9 @@ TEST(ReplacementFile, FailedRenameRemovesTheTemporaryFile) {
   const std::string target = dir.file("app.exe");
   ReplacementFile replacement;
   ErrorCode error = 0;
-  ASSERT_TRUE(replacement.open(target, error));
+  ASSERT_EQ(error = replacement.open(target), platform::error::kSuccess);
   std::filesystem::create_directories(dir.path() / "app.exe" / "inside");  // in the way
-  EXPECT_FALSE(replacement.commit(error));
+  EXPECT_NE(error = replacement.commit(), platform::error::kSuccess);
   EXPECT_EQ(error, error::kAccessDenied);
   EXPECT_FALSE(path_exists(target + ReplacementFile::kSuffix));
   try {
@@ -101,21 +103,20 @@ TEST(ReplacementFile, LongTargetPathsWork) {
     ASSERT_LT(base.size(), 180u);
     const std::string folder = base + std::string(length - base.size() - 41, 'd');
     const std::string name(40, 'n'), target = folder + kPathSeparator + name;
-    int errnoValue = 0;
-    ASSERT_TRUE(make_folder(folder, errnoValue)) << errnoValue;
+    ASSERT_EQ(make_folder(folder), error::kSuccess);
     ReplacementFile replacement;
     ErrorCode error = 0;
-    ASSERT_TRUE(replacement.open(target, error)) << error;
+    ASSERT_EQ(error = replacement.open(target), platform::error::kSuccess) << error;
     replacement.write("new", 3);
-    ASSERT_TRUE(replacement.commit(error)) << error;
+    ASSERT_EQ(error = replacement.commit(), platform::error::kSuccess) << error;
     EXPECT_FALSE(path_exists(target + ReplacementFile::kSuffix));
     clear_attributes(target);
     std::vector<DirectoryEntry> entries;
-    ASSERT_TRUE(list_directory(folder, entries));
+    ASSERT_EQ(error::kSuccess, list_directory(folder, entries));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].name, name);
     EXPECT_EQ(entries[2].size, 3u);
-    EXPECT_TRUE(delete_file(target, errnoValue)) << errnoValue;
+    EXPECT_EQ(delete_file(target), error::kSuccess);
     EXPECT_FALSE(path_exists(target));
   }
 }
@@ -130,12 +131,12 @@ TEST(ReplacementFile, KeepsTheModeAndReplacesALinkNotWhatItNames) {
   ASSERT_EQ(::symlink(named.c_str(), link.c_str()), 0);
   File holder;
   ErrorCode error = 0;
-  ASSERT_TRUE(holder.open(named, kReadExclusive, error));  // refuses anyone who follows the link
+  ASSERT_EQ(error = holder.open(named, kReadExclusive), platform::error::kSuccess);  // refuses anyone who follows the link
   for (const std::string& target : {program, link}) {
     ReplacementFile replacement;
-    ASSERT_TRUE(replacement.open(target, error)) << target;
+    ASSERT_EQ(error = replacement.open(target), platform::error::kSuccess) << target;
     replacement.write("new", 3);
-    ASSERT_TRUE(replacement.commit(error)) << target;
+    ASSERT_EQ(error = replacement.commit(), platform::error::kSuccess) << target;
     EXPECT_EQ(read_file(target), "new");
   }
   struct stat info {};
