@@ -24,16 +24,18 @@ inline constexpr int kIdStatusLine2 = 1004;
 
 // Exit codes of the process.
 namespace exit_code {
-inline constexpr int kDone = 0;             // installed (or packed), records written
-inline constexpr int kPackFailed = 1;       // an unattended pack built no patch
-inline constexpr int kVersionRefused = 10;
-inline constexpr int kNoInstallation = 11;  // no folder found, or it does not exist
-inline constexpr int kApplicationRunning = 12;
-inline constexpr int kPayloadDamaged = 13;
-inline constexpr int kTargetRefused = 14;
-inline constexpr int kFileError = 15;
-inline constexpr int kRecordNotWritten = 16;
-inline constexpr int kNotAPatch = 17;
+enum : int {
+  kDone = 0,              // installed (or packed), records written
+  kPackFailed = 1,        // an unattended pack built no patch
+  kVersionRefused = 10,
+  kNoInstallation = 11,   // no folder found, or it does not exist
+  kApplicationRunning = 12,
+  kPayloadDamaged = 13,
+  kTargetRefused = 14,
+  kFileError = 15,
+  kRecordNotWritten = 16,
+  kNotAPatch = 17,
+};
 }  // namespace exit_code
 
 // The exit code of an unattended install that ran.

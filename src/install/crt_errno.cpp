@@ -6,56 +6,31 @@
 
 namespace mendkit {
 
+namespace {
+
+struct CodeErrno {
+  platform::ErrorCode code;
+  long errnoValue;
+};
+
+// The runtime's table, code by code.
+constexpr CodeErrno kTable[] = {
+    {2, ENOENT},     {3, ENOENT},     {15, ENOENT},     {18, ENOENT},      {53, ENOENT},
+    {67, ENOENT},    {161, ENOENT},   {206, ENOENT},    {4, EMFILE},       {5, EACCES},
+    {16, EACCES},    {33, EACCES},    {65, EACCES},     {82, EACCES},      {83, EACCES},
+    {108, EACCES},   {132, EACCES},   {158, EACCES},    {167, EACCES},     {6, EBADF},
+    {114, EBADF},    {130, EBADF},    {7, ENOMEM},      {8, ENOMEM},       {9, ENOMEM},
+    {1816, ENOMEM},  {10, E2BIG},     {11, ENOEXEC},    {17, EXDEV},       {80, EEXIST},
+    {183, EEXIST},   {89, EAGAIN},    {164, EAGAIN},    {215, EAGAIN},     {109, EPIPE},
+    {112, ENOSPC},   {128, ECHILD},   {129, ECHILD},    {145, ENOTEMPTY},
+};
+
+}  // namespace
+
 long crt_errno_for(platform::ErrorCode code) {
-  switch (code) {
-    case 0: return 0;
-    case 2:     // ERROR_FILE_NOT_FOUND
-    case 3:     // ERROR_PATH_NOT_FOUND
-    case 15:    // ERROR_INVALID_DRIVE
-    case 18:    // ERROR_NO_MORE_FILES
-    case 53:    // ERROR_BAD_NETPATH
-    case 67:    // ERROR_BAD_NET_NAME
-    case 161:   // ERROR_BAD_PATHNAME
-    case 206:   // ERROR_FILENAME_EXCED_RANGE
-      return ENOENT;
-    case 4: return EMFILE;  // ERROR_TOO_MANY_OPEN_FILES
-    case 5:     // ERROR_ACCESS_DENIED
-    case 16:    // ERROR_CURRENT_DIRECTORY
-    case 33:    // ERROR_LOCK_VIOLATION
-    case 65:    // ERROR_NETWORK_ACCESS_DENIED
-    case 82:    // ERROR_CANNOT_MAKE
-    case 83:    // ERROR_FAIL_I24
-    case 108:   // ERROR_DRIVE_LOCKED
-    case 132:   // ERROR_SEEK_ON_DEVICE
-    case 158:   // ERROR_NOT_LOCKED
-    case 167:   // ERROR_LOCK_FAILED
-      return EACCES;
-    case 6:     // ERROR_INVALID_HANDLE
-    case 114:   // ERROR_INVALID_TARGET_HANDLE
-    case 130:   // ERROR_DIRECT_ACCESS_HANDLE
-      return EBADF;
-    case 7:     // ERROR_ARENA_TRASHED
-    case 8:     // ERROR_NOT_ENOUGH_MEMORY
-    case 9:     // ERROR_INVALID_BLOCK
-    case 1816:  // ERROR_NOT_ENOUGH_QUOTA
-      return ENOMEM;
-    case 10: return E2BIG;     // ERROR_BAD_ENVIRONMENT
-    case 11: return ENOEXEC;   // ERROR_BAD_FORMAT
-    case 17: return EXDEV;     // ERROR_NOT_SAME_DEVICE
-    case 80:    // ERROR_FILE_EXISTS
-    case 183:   // ERROR_ALREADY_EXISTS
-      return EEXIST;
-    case 89:    // ERROR_NO_PROC_SLOTS
-    case 164:   // ERROR_MAX_THRDS_REACHED
-    case 215:   // ERROR_NESTING_NOT_ALLOWED
-      return EAGAIN;
-    case 109: return EPIPE;    // ERROR_BROKEN_PIPE
-    case 112: return ENOSPC;   // ERROR_DISK_FULL
-    case 128:   // ERROR_WAIT_NO_CHILDREN
-    case 129:   // ERROR_CHILD_NOT_COMPLETE
-      return ECHILD;
-    case 145: return ENOTEMPTY;  // ERROR_DIR_NOT_EMPTY
-    default: break;
+  if (code == platform::error::kSuccess) return 0;
+  for (const auto& entry : kTable) {
+    if (entry.code == code) return entry.errnoValue;
   }
   // ERROR_WRITE_PROTECT to ERROR_SHARING_BUFFER_EXCEEDED: sharing and locks.
   if (code >= 19 && code <= 36) return EACCES;

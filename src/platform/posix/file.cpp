@@ -57,20 +57,6 @@ int open_locked(const std::string& path, OpenMode mode, ErrorCode& error) {
 
 }  // namespace
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kClosed);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
 ErrorCode File::open(const std::string& path, OpenMode mode) noexcept {
   close();
   ErrorCode error = error::kSuccess;
@@ -84,10 +70,6 @@ ErrorCode File::open(const std::string& path, OpenMode mode) noexcept {
 void File::close() noexcept {
   if (handle_ != kClosed) ::close(fd_of(handle_));
   handle_ = kClosed;
-}
-
-void File::raise(ErrorCode code) const {
-  throw FileError(file_error_cause_for(code), path_, code);
 }
 
 std::size_t File::read(void* buffer, std::size_t count) {
@@ -140,8 +122,6 @@ std::uint64_t File::seek(std::int64_t offset, SeekFrom from) {
   if (reached < 0) raise(errno == EINVAL ? error::kNegativeSeek : error_from_errno(errno));
   return static_cast<std::uint64_t>(reached);
 }
-
-std::uint64_t File::position() { return seek(0, SeekFrom::current); }
 
 std::uint64_t File::length() {
   if (!is_open()) raise(error::kInvalidHandle);

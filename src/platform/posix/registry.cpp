@@ -229,6 +229,20 @@ void put(std::uint32_t* target, std::uint32_t value) {
   if (target != nullptr) *target = value;
 }
 
+// Reads the open key, with the right to query it, under the store's shared
+// lock, and answers what read makes of it.
+template <typename Read>
+RegStatus read_queried_key(RegKey key, Read read) {
+  StoreLock lock(StoreLock::Kind::shared);
+  if (lock.status() != 0) return lock.status();
+  OpenedKey opened;
+  KeyRecord record;
+  if (const RegStatus status = read_open_key(key, kKeyQueryValue, opened, record); status != 0) {
+    return status;
+  }
+  return read(opened, record);
+}
+
 }  // namespace
 
 RegStatus RegCloseKey(RegKey key) {
@@ -353,21 +367,15 @@ RegStatus RegEnumValueA(RegKey key, std::uint32_t index, char* valueName,
       return kInvalidParameter;
     }
     if (data != nullptr && dataSize == nullptr) return kInvalidParameter;
-    StoreLock lock(StoreLock::Kind::shared);
-    if (lock.status() != 0) return lock.status();
-    OpenedKey opened;
-    KeyRecord record;
-    if (const RegStatus status = read_open_key(key, kKeyQueryValue, opened, record);
-        status != 0) {
-      return status;
-    }
-    if (index >= record.values.size()) return kNoMoreItems;
-    const auto& value = record.values[index];
-    if (const RegStatus status = copy_name(value.name, valueName, valueNameSize); status != 0) {
-      return status;
-    }
-    put(type, value.type);
-    return copy_data(value.data, data, dataSize);
+    return read_queried_key(key, [&](const OpenedKey&, const KeyRecord& record) -> RegStatus {
+      if (index >= record.values.size()) return kNoMoreItems;
+      const auto& value = record.values[index];
+      if (const RegStatus status = copy_name(value.name, valueName, valueNameSize); status != 0) {
+        return status;
+      }
+      put(type, value.type);
+      return copy_data(value.data, data, dataSize);
+    });
   });
 }
 
@@ -415,33 +423,27 @@ RegStatus RegQueryInfoKeyA(RegKey key, char* keyClass, std::uint32_t* classSize,
     if (reserved != nullptr || (keyClass != nullptr && classSize == nullptr)) {
       return kInvalidParameter;
     }
-    StoreLock lock(StoreLock::Kind::shared);
-    if (lock.status() != 0) return lock.status();
-    OpenedKey opened;
-    KeyRecord record;
-    if (const RegStatus status = read_open_key(key, kKeyQueryValue, opened, record);
-        status != 0) {
-      return status;
-    }
-    std::vector<store::SubkeyEntry> subkeys;
-    if (const RegStatus status = store::list_subkeys(opened.key, subkeys); status != 0) {
-      return status;
-    }
-    if (keyClass != nullptr) {
-      if (const RegStatus status = copy_name(record.keyClass, keyClass, classSize); status != 0) {
+    return read_queried_key(key, [&](const OpenedKey& opened, const KeyRecord& record) {
+      std::vector<store::SubkeyEntry> subkeys;
+      if (const RegStatus status = store::list_subkeys(opened.key, subkeys); status != 0) {
         return status;
       }
-    }
-    const KeyCounts counts = count_key(record, subkeys);
-    put(subKeys, counts.subKeys);
-    put(maxSubKeyLength, counts.maxSubKeyLength);
-    put(maxClassLength, counts.maxClassLength);
-    put(values, counts.values);
-    put(maxValueNameLength, counts.maxValueNameLength);
-    put(maxValueLength, counts.maxValueLength);
-    put(securityDescriptorLength, 0);  // the store keeps no security
-    if (lastWriteTime != nullptr) *lastWriteTime = record.lastWriteTime;
-    return 0;
+      if (keyClass != nullptr) {
+        if (const RegStatus status = copy_name(record.keyClass, keyClass, classSize); status != 0) {
+          return status;
+        }
+      }
+      const KeyCounts counts = count_key(record, subkeys);
+      put(subKeys, counts.subKeys);
+      put(maxSubKeyLength, counts.maxSubKeyLength);
+      put(maxClassLength, counts.maxClassLength);
+      put(values, counts.values);
+      put(maxValueNameLength, counts.maxValueNameLength);
+      put(maxValueLength, counts.maxValueLength);
+      put(securityDescriptorLength, 0);  // the store keeps no security
+      if (lastWriteTime != nullptr) *lastWriteTime = record.lastWriteTime;
+      return RegStatus{0};
+    });
   });
 }
 
@@ -451,18 +453,12 @@ RegStatus RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* res
     if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) {
       return kInvalidParameter;
     }
-    StoreLock lock(StoreLock::Kind::shared);
-    if (lock.status() != 0) return lock.status();
-    OpenedKey opened;
-    KeyRecord record;
-    if (const RegStatus status = read_open_key(key, kKeyQueryValue, opened, record);
-        status != 0) {
-      return status;
-    }
-    const auto* value = record.find_value(valueName != nullptr ? valueName : "");
-    if (value == nullptr) return kNotFound;
-    put(type, value->type);
-    return copy_data(value->data, data, dataSize);
+    return read_queried_key(key, [&](const OpenedKey&, const KeyRecord& record) -> RegStatus {
+      const auto* value = record.find_value(valueName != nullptr ? valueName : "");
+      if (value == nullptr) return kNotFound;
+      put(type, value->type);
+      return copy_data(value->data, data, dataSize);
+    });
   });
 }
 

@@ -18,20 +18,6 @@ constexpr std::size_t kMaxSlice = 1u << 30;
 
 }  // namespace
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kClosed);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
 ErrorCode File::open(const std::string& path, OpenMode mode) noexcept {
   close();
   const DWORD access = mode.access == FileAccess::read ? GENERIC_READ : GENERIC_WRITE;
@@ -53,10 +39,6 @@ ErrorCode File::open(const std::string& path, OpenMode mode) noexcept {
 void File::close() noexcept {
   if (handle_ != kClosed) CloseHandle(native(handle_));
   handle_ = kClosed;
-}
-
-void File::raise(ErrorCode code) const {
-  throw FileError(file_error_cause_for(code), path_, code);
 }
 
 std::size_t File::read(void* buffer, std::size_t count) {
@@ -119,8 +101,6 @@ std::uint64_t File::seek(std::int64_t offset, SeekFrom from) {
   if (!SetFilePointerEx(native(handle_), distance, &reached, method)) raise(GetLastError());
   return static_cast<std::uint64_t>(reached.QuadPart);
 }
-
-std::uint64_t File::position() { return seek(0, SeekFrom::current); }
 
 std::uint64_t File::length() {
   if (!is_open()) raise(ERROR_INVALID_HANDLE);
