@@ -1,4 +1,4 @@
-// The Linux PE reader on damaged and hostile images: every answer is either
+// The PE reader on damaged and hostile images: every answer is either
 // the real resource or none, and nothing is read outside the image.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/pe_layout.h"
-#include "platform/posix/pe_reader.h"
-#include "platform/posix/pe_resource_directory.h"
-#include "platform/posix/pe_source.h"
-#include "platform/posix/pe_version_tree.h"
+#include "pe/image_source.h"
+#include "pe/layout.h"
+#include "pe/reader.h"
+#include "pe/resource_directory.h"
+#include "pe/version_tree.h"
 #include "platform/version_resource.h"
 #include "support/temp_dir.h"
 #include "unit/version/version_fixtures.h"
 
-namespace mendkit::platform::pe {
+namespace mendkit::platform {
 namespace {
+
+using namespace mendkit::pe;
 
 using Bytes = std::vector<std::uint8_t>;
 using test::ImageKind;
@@ -375,4 +377,4 @@ TEST(VersionThreadLanguage, LcAllComesBeforeLcMessagesBeforeLang) {
 }
 
 }  // namespace
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::platform

@@ -60,23 +60,24 @@ endforeach()
 add_custom_target(version_fixtures DEPENDS ${_version_fixture_outputs})
 add_dependencies(mendkit_unit_tests version_fixtures)
 
-# The mutation test of the PE reader (Linux): the reader and CVersionInfo
-# compiled once more with AddressSanitizer and UndefinedBehaviorSanitizer, so
-# any read or write outside a buffer stops it; the rest (the file layer) comes
-# from mendkit_core as it ships.
+# The mutation test of the PE reader (Linux): the reader, its file source and
+# CVersionInfo compiled once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer, so any read or write outside a buffer stops it;
+# the rest (the file layer) comes from mendkit_core as it ships.
 if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   set(_src ${PROJECT_SOURCE_DIR}/src)
   add_executable(version_reader_fuzz
     unit/version/version_reader_fuzz.cpp
     support/temp_dir.cpp
     ${_src}/records/version_info.cpp
-    ${_src}/platform/posix/pe_codepage.cpp
-    ${_src}/platform/posix/pe_language.cpp
-    ${_src}/platform/posix/pe_layout.cpp
-    ${_src}/platform/posix/pe_reader.cpp
-    ${_src}/platform/posix/pe_resource_directory.cpp
-    ${_src}/platform/posix/pe_source.cpp
-    ${_src}/platform/posix/pe_version_tree.cpp
+    ${_src}/pe/codepage.cpp
+    ${_src}/pe/image_source.cpp
+    ${_src}/pe/language.cpp
+    ${_src}/pe/layout.cpp
+    ${_src}/pe/reader.cpp
+    ${_src}/pe/resource_directory.cpp
+    ${_src}/pe/version_tree.cpp
+    ${_src}/platform/posix/pe_file_source.cpp
     ${_src}/platform/posix/version_resource.cpp
   )
   target_link_libraries(version_reader_fuzz PRIVATE mendkit_core)
