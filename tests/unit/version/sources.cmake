@@ -4,12 +4,14 @@
 # tree, so the Linux PE reader and the Windows version API meet the same
 # files. Fixtures go to ${MENDKIT_TEST_BIN}/fixtures/version/<kind>/.
 list(APPEND MENDKIT_UNIT_TEST_SOURCES
+  unit/version/pe_reader_test.cpp
   unit/version/product_version_test.cpp
   unit/version/version_fixtures.cpp
   unit/version/version_info_test.cpp
+  unit/version/version_tree_builder.cpp
 )
-if(NOT WIN32)
-  list(APPEND MENDKIT_UNIT_TEST_SOURCES unit/version/pe_reader_test.cpp)
+if(NOT WIN32)  # the Linux stand-ins of the version API
+  list(APPEND MENDKIT_UNIT_TEST_SOURCES unit/version/version_resource_posix_test.cpp)
 endif()
 
 cmake_path(SET _version_fixture_src NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../../fixtures/version")
