@@ -5,6 +5,7 @@
 # files. Fixtures go to ${MENDKIT_TEST_BIN}/fixtures/version/<kind>/.
 list(APPEND MENDKIT_UNIT_TEST_SOURCES
   unit/version/pe_reader_test.cpp
+  unit/version/pe_text_test.cpp
   unit/version/product_version_test.cpp
   unit/version/version_fixtures.cpp
   unit/version/version_info_test.cpp
