@@ -12,13 +12,15 @@ import sys
 
 # Each layer (a folder of src/) and the layers it may include from. "res" is
 # the resource folder beside src/, whose header only the front-end includes.
+# "pe" is portable parsing below the platform seam: it includes only itself.
 ALLOWED = {
     "app": {"app", "install", "package", "records", "core", "platform", "res"},
     "install": {"install", "package", "records", "core", "platform"},
     "package": {"package", "core", "platform"},
     "records": {"records", "core", "platform"},
     "core": {"core", "platform"},
-    "platform": {"platform"},
+    "platform": {"platform", "pe"},
+    "pe": {"pe"},
 }
 
 # The two implementations behind the platform seam: each is included only

@@ -1,5 +1,5 @@
 # Version resources: the seam, its two implementations (the Windows version
-# API, or a reader of the PE format on Linux), and CVersionInfo above it.
+# API, or the PE reader of src/pe/ on Linux), and CVersionInfo above it.
 list(APPEND MENDKIT_PORTABLE_SOURCES
   records/version_info.cpp
 )
@@ -8,13 +8,7 @@ list(APPEND MENDKIT_WIN32_SOURCES
 )
 list(APPEND MENDKIT_WIN32_LIBRARIES version)
 list(APPEND MENDKIT_POSIX_SOURCES
-  platform/posix/pe_codepage.cpp
-  platform/posix/pe_language.cpp
-  platform/posix/pe_layout.cpp
-  platform/posix/pe_reader.cpp
-  platform/posix/pe_resource_directory.cpp
-  platform/posix/pe_source.cpp
-  platform/posix/pe_version_tree.cpp
+  platform/posix/pe_file_source.cpp
   platform/posix/version_resource.cpp
 )
 

@@ -23,6 +23,7 @@ expected=(
   'package/blocks.cpp:3: #include "resource.h": package may not include from res'
   'platform/posix/file.cpp:2: #include "platform/win32/handle.h": only platform/win32/'
   'platform/shell.h:2: #include "platform/posix/shell_env.h": only platform/posix/'
+  'pe/reader.cpp:2: #include "platform/file.h": pe may not include from platform'
 )
 for line in "${expected[@]}"; do
   [[ "$out" == *"$line"* ]] || fail "bad_tree: missing [$line]"

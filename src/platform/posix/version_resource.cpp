@@ -3,7 +3,7 @@
 // the answers are the same: the raw resource with its UTF-16 strings, "FE2X",
 // then an area of the same size where text values are converted to the
 // single-byte code page when they are queried. The thread locale comes from
-// the locale environment (pe_language.h).
+// the locale environment (pe/language.h).
 #include "platform/version_resource.h"
 
 #include <algorithm>
@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/posix/pe_codepage.h"
-#include "platform/posix/pe_language.h"
-#include "platform/posix/pe_reader.h"
-#include "platform/posix/pe_source.h"
-#include "platform/posix/pe_version_tree.h"
+#include "pe/codepage.h"
+#include "pe/language.h"
+#include "pe/reader.h"
+#include "pe/version_tree.h"
+#include "platform/posix/pe_file_source.h"
 
 namespace mendkit::platform {
 
@@ -27,7 +27,7 @@ std::uint64_t block_size_for(std::uint64_t treeLength) { return 2 * treeLength +
 
 std::optional<std::vector<std::uint8_t>> load_version_resource(const char* fileName) {
   if (fileName == nullptr) return std::nullopt;
-  const auto source = pe::FileSource::open(fileName);
+  const auto source = PeFileSource::open(fileName);
   if (!source) return std::nullopt;
   const auto language = static_cast<std::uint16_t>(GetThreadLocale() & 0xFFFF);
   return pe::read_version_resource(*source, language);

@@ -1,28 +1,36 @@
-// The Linux PE reader on damaged and hostile images: every answer is either
-// the real resource or none, and nothing is read outside the image.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+// The PE reader on damaged and hostile images: every answer is either the
+// real resource or none, and nothing is read outside the image.
+#include "pe/reader.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/posix/pe_layout.h"
-#include "platform/posix/pe_reader.h"
-#include "platform/posix/pe_resource_directory.h"
-#include "platform/posix/pe_source.h"
-#include "platform/posix/pe_version_tree.h"
-#include "platform/version_resource.h"
-#include "support/temp_dir.h"
+#include "pe/image_source.h"
+#include "pe/layout.h"
+#include "pe/resource_directory.h"
+#include "pe/version_tree.h"
 #include "unit/version/version_fixtures.h"
+#include "unit/version/version_tree_builder.h"
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::binary_value;
+using test::block;
+using test::build;
+using test::Bytes;
 using test::ImageKind;
+using test::Node;
+using test::put16;
+using test::root;
+using test::string_value;
+using test::version_tree;
 
 Bytes read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,10 +39,6 @@ Bytes read_bytes(const std::string& path) {
 
 std::uint32_t get32(const Bytes& bytes, std::uint64_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
-}
-void put16(Bytes& bytes, std::uint64_t at, std::uint16_t value) {
-  bytes[at] = value & 0xFF;
-  bytes[at + 1] = value >> 8;
 }
 void put32(Bytes& bytes, std::uint64_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = (value >> (8 * i)) & 0xFF;
@@ -176,85 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Images, VersionReaderHostile,
                          ::testing::Values(ImageKind::pe32, ImageKind::pe32plus),
                          [](const auto& param) { return test::image_kind_name(param.param); });
 
-// A version tree node, to build trees with chosen damage.
-struct Node {
-  std::u16string key;
-  bool text = false;
-  Bytes value;
-  std::vector<Node> children;
-  int valueLength = -1;  // the declared value length when >= 0
-  int length = -1;       // the declared node length when >= 0
-};
-
-Bytes utf16(std::u16string_view text) {
-  Bytes out;
-  for (char16_t unit : text) {
-    out.push_back(unit & 0xFF);
-    out.push_back(unit >> 8);
-  }
-  out.insert(out.end(), {0, 0});
-  return out;
-}
-
-// A text value with its terminating zero, as resource compilers store it.
-Node string_value(std::u16string key, std::u16string_view text) {
-  Node node;
-  node.key = std::move(key);
-  node.text = true;
-  node.value = utf16(text);
-  return node;
-}
-
-Node binary_value(std::u16string key, Bytes value) {
-  Node node;
-  node.key = std::move(key);
-  node.value = std::move(value);
-  return node;
-}
-
-// A block of children (StringFileInfo, a string table, VarFileInfo).
-Node block(std::u16string key, std::vector<Node> children) {
-  Node node;
-  node.key = std::move(key);
-  node.text = true;
-  node.children = std::move(children);
-  return node;
-}
-
-Node root(std::vector<Node> children) {
-  Node node = binary_value(u"VS_VERSION_INFO", Bytes(52, 0xAB));
-  node.children = std::move(children);
-  return node;
-}
-
-void pad4(Bytes& bytes) {
-  while (bytes.size() % 4 != 0) bytes.push_back(0);
-}
-
-Bytes build(const Node& node) {
-  Bytes out(6, 0);
-  const Bytes key = utf16(node.key);
-  out.insert(out.end(), key.begin(), key.end());
-  pad4(out);
-  out.insert(out.end(), node.value.begin(), node.value.end());
-  for (const Node& child : node.children) {
-    pad4(out);
-    const Bytes built = build(child);
-    out.insert(out.end(), built.begin(), built.end());
-  }
-  const std::size_t declaredValue = node.valueLength >= 0 ? node.valueLength
-                                    : node.text           ? node.value.size() / 2
-                                                          : node.value.size();
-  put16(out, 0, static_cast<std::uint16_t>(node.length >= 0 ? node.length : out.size()));
-  put16(out, 2, static_cast<std::uint16_t>(declaredValue));
-  put16(out, 4, node.text ? 1 : 0);
-  return out;
-}
-
-Node version_tree(Node productVersion) {
-  return root({block(u"StringFileInfo", {block(u"040904b0", {std::move(productVersion)})})});
-}
-
 constexpr const char* kProductVersionPath = "\\StringFileInfo\\040904B0\\ProductVersion";
 
 TEST(VersionTree, DamagedNodesEndTheSearchAndValuesStayInsideTheirNode) {
@@ -296,83 +221,5 @@ TEST(VersionTree, DamagedNodesEndTheSearchAndValuesStayInsideTheirNode) {
   EXPECT_EQ(cutValue->offset + 2 * std::size_t{cutValue->length}, cut.size());
 }
 
-TEST(VersionResourceSeam, ABlockTooSmallForTheTreeAndItsCopiesIsRefused) {
-  const std::string file = test::version_fixture(ImageKind::pe32, "product_spaced");
-  const std::uint32_t size = GetFileVersionInfoSizeA(file.c_str(), nullptr);
-  ASSERT_GT(size, 0u);
-  Bytes block(size - 1);
-  EXPECT_FALSE(GetFileVersionInfoA(file.c_str(), 0, size - 1, block.data()));
-  block.resize(size);
-  EXPECT_TRUE(GetFileVersionInfoA(file.c_str(), 0, size, block.data()));
-}
-
-TEST(VersionResourceSeam, TextIsConvertedInsideTheBlockEvenAtTheEndOfTheTree) {
-  // The last node holds an empty text value that ends exactly where the tree
-  // does: its copy would start right at the end of the block.
-  Node atEnd = string_value(u"E", u"");
-  atEnd.value.clear();
-  const Bytes tree = build(root({block(
-      u"StringFileInfo",
-      {block(u"040904b0", {string_value(u"ProductVersion", u"9, \u00e9"), atEnd})})}));
-  constexpr std::uint8_t kGuard = 0xEE;
-  Bytes block(2 * tree.size() + 4 + 1, 0);
-  std::copy(tree.begin(), tree.end(), block.begin());
-  block.back() = kGuard;
-
-  void* found = nullptr;
-  std::uint32_t length = 0;
-  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\ProductVersion",
-                             &found, &length));
-  EXPECT_EQ(length, 5u);
-  EXPECT_STREQ(static_cast<const char*>(found), "9, \xE9");
-  EXPECT_GE(static_cast<std::uint8_t*>(found), block.data() + tree.size() + 4);
-
-  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\E", &found, &length));
-  EXPECT_EQ(length, 0u);
-  EXPECT_EQ(block.back(), kGuard) << "nothing written past the block";
-}
-
-TEST(VersionResourceSeam, OnlyRegularFilesUpTo256MiBAreRead) {
-  test::TempDir dir;
-  const std::string big = dir.file("big.exe");
-  std::filesystem::copy_file(test::version_fixture(ImageKind::pe32, "product_spaced"), big);
-  EXPECT_GT(GetFileVersionInfoSizeA(big.c_str(), nullptr), 0u);
-  std::filesystem::resize_file(big, kMaxImageSize);
-  EXPECT_GT(GetFileVersionInfoSizeA(big.c_str(), nullptr), 0u);
-  std::filesystem::resize_file(big, kMaxImageSize + 1);  // sparse: costs no disk space
-  EXPECT_EQ(GetFileVersionInfoSizeA(big.c_str(), nullptr), 0u);
-
-  EXPECT_EQ(GetFileVersionInfoSizeA(dir.path().string().c_str(), nullptr), 0u);
-  const std::string pipe = dir.file("pipe.exe");
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(GetFileVersionInfoSizeA(pipe.c_str(), nullptr), 0u) << "and returns at once";
-  EXPECT_EQ(GetFileVersionInfoSizeA(nullptr, nullptr), 0u);
-}
-
-TEST(VersionThreadLanguage, TheLocaleEnvironmentGivesTheLanguage) {
-  const std::pair<const char*, std::uint32_t> cases[] = {
-      {"en_US.UTF-8", 0x0409}, {"de_DE.UTF-8", 0x0407}, {"fr_FR", 0x040C},
-      {"fr_CA.ISO-8859-1", 0x0C0C}, {"de_CH@euro", 0x0807},
-      {"de_BE", 0x0407},  // a territory not in the table: the language's main one
-      {"DE_de", 0x0407},  {"ja", 0x0411},      {"C", 0x0409},
-      {"C.UTF-8", 0x0409}, {"POSIX", 0x0409},  {"xx_YY", 0x0409},
-  };
-  for (const auto& [name, language] : cases) {
-    const test::ScopedLocale locale("", "", name);
-    EXPECT_EQ(GetThreadLocale(), language) << name;
-  }
-  const test::ScopedLocale none("", "", "");
-  EXPECT_EQ(GetThreadLocale(), 0x0409u);
-}
-
-TEST(VersionThreadLanguage, LcAllComesBeforeLcMessagesBeforeLang) {
-  {
-    const test::ScopedLocale locale("fr_FR.UTF-8", "de_DE.UTF-8", "it_IT.UTF-8");
-    EXPECT_EQ(GetThreadLocale(), 0x040Cu);
-  }
-  const test::ScopedLocale locale("", "de_DE.UTF-8", "it_IT.UTF-8");
-  EXPECT_EQ(GetThreadLocale(), 0x0407u);
-}
-
 }  // namespace
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

@@ -4,12 +4,15 @@
 # tree, so the Linux PE reader and the Windows version API meet the same
 # files. Fixtures go to ${MENDKIT_TEST_BIN}/fixtures/version/<kind>/.
 list(APPEND MENDKIT_UNIT_TEST_SOURCES
+  unit/version/pe_reader_test.cpp
+  unit/version/pe_text_test.cpp
   unit/version/product_version_test.cpp
   unit/version/version_fixtures.cpp
   unit/version/version_info_test.cpp
+  unit/version/version_tree_builder.cpp
 )
-if(NOT WIN32)
-  list(APPEND MENDKIT_UNIT_TEST_SOURCES unit/version/pe_reader_test.cpp)
+if(NOT WIN32)  # the Linux stand-ins of the version API
+  list(APPEND MENDKIT_UNIT_TEST_SOURCES unit/version/version_resource_posix_test.cpp)
 endif()
 
 cmake_path(SET _version_fixture_src NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../../fixtures/version")
@@ -60,23 +63,24 @@ endforeach()
 add_custom_target(version_fixtures DEPENDS ${_version_fixture_outputs})
 add_dependencies(mendkit_unit_tests version_fixtures)
 
-# The mutation test of the PE reader (Linux): the reader and CVersionInfo
-# compiled once more with AddressSanitizer and UndefinedBehaviorSanitizer, so
-# any read or write outside a buffer stops it; the rest (the file layer) comes
-# from mendkit_core as it ships.
+# The mutation test of the PE reader (Linux): the reader, its file source and
+# CVersionInfo compiled once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer, so any read or write outside a buffer stops it;
+# the rest (the file layer) comes from mendkit_core as it ships.
 if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   set(_src ${PROJECT_SOURCE_DIR}/src)
   add_executable(version_reader_fuzz
     unit/version/version_reader_fuzz.cpp
     support/temp_dir.cpp
     ${_src}/records/version_info.cpp
-    ${_src}/platform/posix/pe_codepage.cpp
-    ${_src}/platform/posix/pe_language.cpp
-    ${_src}/platform/posix/pe_layout.cpp
-    ${_src}/platform/posix/pe_reader.cpp
-    ${_src}/platform/posix/pe_resource_directory.cpp
-    ${_src}/platform/posix/pe_source.cpp
-    ${_src}/platform/posix/pe_version_tree.cpp
+    ${_src}/pe/codepage.cpp
+    ${_src}/pe/image_source.cpp
+    ${_src}/pe/language.cpp
+    ${_src}/pe/layout.cpp
+    ${_src}/pe/reader.cpp
+    ${_src}/pe/resource_directory.cpp
+    ${_src}/pe/version_tree.cpp
+    ${_src}/platform/posix/pe_file_source.cpp
     ${_src}/platform/posix/version_resource.cpp
   )
   target_link_libraries(version_reader_fuzz PRIVATE mendkit_core)

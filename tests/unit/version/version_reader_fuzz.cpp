@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/dialog_state.h"
-#include "platform/posix/pe_layout.h"
-#include "platform/posix/pe_resource_directory.h"
-#include "platform/posix/pe_source.h"
+#include "pe/image_source.h"
+#include "pe/layout.h"
+#include "pe/resource_directory.h"
 #include "records/version_info.h"
 #include "support/temp_dir.h"
 
@@ -33,18 +33,18 @@ struct Fixture {
   Bytes bytes;
   // Where damage matters most: the headers and the resource section.
   std::uint64_t headersEnd = 0;
-  platform::pe::Extent resources;
+  pe::Extent resources;
 };
 
 Fixture load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   Fixture fixture;
   fixture.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  platform::pe::MemorySource source(fixture.bytes);
-  if (const auto layout = platform::pe::read_image_layout(source)) {
+  pe::MemorySource source(fixture.bytes);
+  if (const auto layout = pe::read_image_layout(source)) {
     fixture.headersEnd = std::min<std::uint64_t>(fixture.bytes.size(), 0x400);
     if (const auto section =
-            platform::pe::section_rest_at(*layout, layout->resourceRva, fixture.bytes.size())) {
+            pe::section_rest_at(*layout, layout->resourceRva, fixture.bytes.size())) {
       fixture.resources = *section;
     }
   }

@@ -1,3 +1,4 @@
 #include <shadow.h>
 #include "platform/file.h"
 #include "pe.h"
+#include "pe/reader.h"

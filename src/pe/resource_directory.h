@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/posix/pe_layout.h"
-#include "platform/posix/pe_source.h"
+#include "pe/layout.h"
+#include "pe/image_source.h"
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 inline constexpr std::uint16_t kVersionResourceType = 16;  // RT_VERSION
 inline constexpr std::uint16_t kVersionResourceName = 1;   // VS_VERSION_INFO
@@ -25,4 +25,4 @@ inline constexpr std::uint16_t kVersionResourceName = 1;   // VS_VERSION_INFO
 std::optional<Extent> find_version_resource(ImageSource& source, const ImageLayout& layout,
                                             std::uint16_t language);
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

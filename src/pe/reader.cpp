@@ -1,10 +1,11 @@
-#include "platform/posix/pe_reader.h"
+// The version resource of an image: headers, resource directory, root node.
+#include "pe/reader.h"
 
-#include "platform/posix/pe_layout.h"
-#include "platform/posix/pe_resource_directory.h"
-#include "platform/posix/pe_version_tree.h"
+#include "pe/layout.h"
+#include "pe/resource_directory.h"
+#include "pe/version_tree.h"
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 std::uint16_t version_tree_length(const std::uint8_t* resource) {
   return static_cast<std::uint16_t>(resource[0] | resource[1] << 8);
@@ -25,4 +26,4 @@ std::optional<std::vector<std::uint8_t>> read_version_resource(ImageSource& sour
   return resource;
 }
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

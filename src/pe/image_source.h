@@ -7,17 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
-#include <string>
-#include <utility>
 
-#include "platform/file.h"
+namespace mendkit::pe {
 
-namespace mendkit::platform::pe {
-
-// Larger files are not read at all: no executable this program meets comes
+// Larger images are not read at all: no executable this program meets comes
 // near it, and it keeps a damaged or hostile file from costing much.
 inline constexpr std::uint64_t kMaxImageSize = std::uint64_t{256} << 20;
 
@@ -58,22 +53,4 @@ class MemorySource final : public ImageSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-// An image read from a file, opened shared with other readers.
-class FileSource final : public ImageSource {
- public:
-  // Null unless path names a regular file of at most kMaxImageSize bytes
-  // that can be opened for reading. Special files are refused before they
-  // are opened, so a pipe never blocks the caller.
-  static std::unique_ptr<FileSource> open(const std::string& path);
-
-  std::uint64_t size() const override { return size_; }
-  bool read(std::uint64_t offset, void* out, std::size_t count) override;
-
- private:
-  FileSource(File file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
-
-  File file_;
-  std::uint64_t size_;
-};
-
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

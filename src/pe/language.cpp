@@ -1,11 +1,12 @@
-#include "platform/posix/pe_language.h"
+// The table of Windows language identifiers and the locale environment.
+#include "pe/language.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 namespace {
 
@@ -76,4 +77,4 @@ std::string_view locale_name_from_environment() {
   return {};
 }
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

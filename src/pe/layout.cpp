@@ -1,8 +1,9 @@
-#include "platform/posix/pe_layout.h"
+// Reading the PE headers: the resource data directory and the sections.
+#include "pe/layout.h"
 
 #include <algorithm>
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 namespace {
 
@@ -109,4 +110,4 @@ std::optional<Extent> file_extent_of(const ImageLayout& layout, std::uint32_t rv
   return Extent{rest->offset, count};
 }
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 inline constexpr std::uint16_t kDefaultLanguage = 0x0409;  // US English
 
@@ -26,4 +26,4 @@ std::uint16_t language_for_locale(std::string_view name);
 // from the same category).
 std::string_view locale_name_from_environment();
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

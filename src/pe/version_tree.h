@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 // Smallest node: the three numbers of its header.
 inline constexpr std::size_t kNodeHeaderSize = 6;
@@ -34,4 +34,4 @@ struct TreeValue {
 std::optional<TreeValue> find_tree_value(std::span<const std::uint8_t> tree,
                                          std::string_view path);
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

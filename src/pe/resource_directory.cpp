@@ -1,9 +1,10 @@
-#include "platform/posix/pe_resource_directory.h"
+// The three-level walk of the resource directory to the version resource.
+#include "pe/resource_directory.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 namespace {
 
@@ -128,4 +129,4 @@ std::optional<Extent> find_version_resource(ImageSource& source, const ImageLayo
   return file_extent_of(layout, place->rva, place->size, source.size());
 }
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/posix/pe_source.h"
+#include "pe/image_source.h"
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 struct Section {
   std::uint32_t virtualAddress = 0;
@@ -37,4 +37,4 @@ std::optional<Extent> section_rest_at(const ImageLayout& layout, std::uint32_t r
 std::optional<Extent> file_extent_of(const ImageLayout& layout, std::uint32_t rva,
                                      std::uint32_t count, std::uint64_t fileSize);
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

@@ -1,6 +1,7 @@
-#include "platform/posix/pe_codepage.h"
+// Windows-1252 conversions both ways and its case folding, by table.
+#include "pe/codepage.h"
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 namespace {
 
@@ -39,4 +40,4 @@ char16_t fold_case(char16_t unit) {
   }
 }
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

@@ -1,10 +1,11 @@
-#include "platform/posix/pe_version_tree.h"
+// The search of a version tree by path, every node kept inside its parent.
+#include "pe/version_tree.h"
 
 #include <algorithm>
 
-#include "platform/posix/pe_codepage.h"
+#include "pe/codepage.h"
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 namespace {
 
@@ -100,4 +101,4 @@ std::optional<TreeValue> find_tree_value(std::span<const std::uint8_t> bytes,
   return std::nullopt;
 }
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

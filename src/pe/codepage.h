@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace mendkit::platform::pe {
+namespace mendkit::pe {
 
 // The UTF-16 unit a code-page byte stands for. The five bytes that
 // Windows-1252 leaves undefined stand for the control character of the same
@@ -21,4 +21,4 @@ std::uint8_t to_code_page(char16_t unit);
 // Latin-1 and those of Windows-1252 become upper case.
 char16_t fold_case(char16_t unit);
 
-}  // namespace mendkit::platform::pe
+}  // namespace mendkit::pe

@@ -1,0 +1,2 @@
+#include "pe/reader.h"
+#include "platform/file.h"
