@@ -39,16 +39,16 @@ install_through_dialog() {
   else
     fail "$name: no installer dialog"
   fi
-  expect_eq "$name: title line" "$(drive text "$title" 1002)" "$title"
-  expect_eq "$name: folder" "$(drive text "$title" 1000)" " $win_folder"
-  expect_eq "$name: status line 1" "$(drive text "$title" 1003)" "Update version: 9.1.0"
-  expect_eq "$name: status line 2" "$(drive text "$title" 1004)" "Tarnwick 2009 version: 9.0.4"
-  expect_eq "$name: Update enabled" "$(drive enabled "$title" 1)" "1"
-  drive click "$title" 1 >/dev/null
+  expect_eq "$name: title line" "$(drive text "$title" "$IDC_TITLE_LINE")" "$title"
+  expect_eq "$name: folder" "$(drive text "$title" "$IDC_FOLDER_FIELD")" " $win_folder"
+  expect_eq "$name: status line 1" "$(drive text "$title" "$IDC_STATUS_LINE1")" "Update version: 9.1.0"
+  expect_eq "$name: status line 2" "$(drive text "$title" "$IDC_STATUS_LINE2")" "Tarnwick 2009 version: 9.0.4"
+  expect_eq "$name: Update enabled" "$(drive enabled "$title" "$IDOK")" "1"
+  drive click "$title" "$IDOK" >/dev/null
   expect_eq "$name: completion text" \
-    "$(drive text "$title" 1003 --expect "Completed - 10 files updated." --timeout 60000)" \
+    "$(drive text "$title" "$IDC_STATUS_LINE1" --expect "Completed - 10 files updated." --timeout 60000)" \
     "Completed - 10 files updated."
-  expect_eq "$name: Update stays disabled" "$(drive enabled "$title" 1)" "0"
+  expect_eq "$name: Update stays disabled" "$(drive enabled "$title" "$IDOK")" "0"
   drive close "$title" >/dev/null
   ended_within "$pid" 15 || fail "$name: installer did not close"
   python3 "$here/debug_records.py" wine "$work/$name.trace" "$work/$name.records"
