@@ -1,6 +1,7 @@
 # Shared by the install round trips: the update they pack, the older
 # installation it patches, and checks on files and debug-log records.
 # Needs lib.sh, and $work for scratch files.
+install_golden="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/golden/install_debug_records.txt"
 
 # make_update TREE TK_EXE HIGH_NAME
 # The update's files: sizes of exactly one and two blocks (10000 bytes) and
@@ -63,4 +64,28 @@ expect_records() {
     fail "$1 (< wanted, > received):"
     cat "$work/records.diff"
   fi
+}
+
+# golden_records FOLDER SEP SECTION...: the expected debug-log records of the
+# named sections of golden/install_debug_records.txt, one after the other,
+# for an installation at FOLDER on a platform whose path separator is SEP.
+golden_records() {
+  local folder=$1 sep=$2 wanted line section found
+  shift 2
+  for wanted in "$@"; do
+    section="" found=""
+    while IFS= read -r line; do
+      case $line in
+        '' | '#'*) continue ;;
+        '['*']') section=${line:1:-1}; [ "$section" = "$wanted" ] && found=1; continue ;;
+      esac
+      [ "$section" = "$wanted" ] || continue
+      # The folder last, so nothing in its own name is taken for a placeholder.
+      line=${line//"{sep}"/"$sep"}
+      line=${line//"{cafe}"/$'caf\xe9.txt'}
+      line=${line//"{space}"/" "}
+      printf '%s\n' "${line//"{folder}"/"$folder"}"
+    done <"$install_golden"
+    [ -n "$found" ] || echo "golden_records: no section [$wanted] in $install_golden" >&2
+  done
 }

@@ -19,7 +19,6 @@ export MENDKIT_REGISTRY_DIR="$work/registry" MENDKIT_PROGRAM_FILES="$work/progra
 folder="$work/programs/Larkmoor/Tarnwick 2009"
 record_key="$work/registry/HKEY_LOCAL_MACHINE/SOFTWARE/LARKMOOR LTD/INSTALLS/TK2009/.key"
 cafe=$'caf\xe9.txt'
-blank=' '
 
 # run_patch PATCH RECORDS: presses Update, then Exit; prints the console and
 # writes the debug-log records to RECORDS.
@@ -32,22 +31,6 @@ make_installation "$folder" "$sample/installed/tk.exe"
 "$mendkit" -pack_patch_data -patch_folder "$work/update" -patch_executable tk.exe \
   -application_patch_version 9.1.0 -patcher_name "$work/patch" </dev/null >/dev/null 2>&1
 
-# Records up to the file count, the same for every run here.
-run_start=$(cat <<EOF
-Patch Update Details:
-    Installation Folder: $folder
-    Current Version: 9.0.4
-    Installed Executable: tk.exe
-    Digital Partner:$blank
-    Application Executable: tk.exe
-    Application Name: Tarnwick 2009 (TK2009)
-\n\n
-\nStarting patch update...\n\n
-Installing update...
-Total number files to update: 10
-EOF
-)
-
 echo "# a patch cut short inside its last data block changes nothing"
 cut_patch="$work/cut patch"
 head -c $(($(stat -c %s "$work/patch") - 100)) "$work/patch" >"$cut_patch"
@@ -57,10 +40,8 @@ out=$(run_patch "$cut_patch" "$work/cut.records")
 expect_contains "error names the last file" "$out" "status 1: Error reading file block 9"
 expect_eq "installation unchanged" "$(snapshot "$folder")" "$before"
 expect_eq "no installation record" "$(presence "$record_key")" "absent"
-expect_records "debug log of the damaged run" "$work/cut.records" "$run_start
-        Failure: Error reading file block 9
-    Did not call Process_Post_Update_Requirements() because an error was encountered.
-\nFinished patch update.\n\n"
+expect_records "debug log of the damaged run" "$work/cut.records" \
+  "$(golden_records "$folder" / start 'cut short')"
 
 echo "# the patch installs through the console"
 out=$(run_patch "$work/patch" "$work/install.records")
@@ -80,50 +61,8 @@ maps/deep/er 755
 MODES
 expect_eq "other partner's executable removed" "$(presence "$folder/tk_b.exe")" "absent"
 expect_eq "file outside the update kept" "$(cat "$folder/notes.txt")" "kept"
-install_records=$(cat <<EOF
-    Extracting file (1/10): \bin\run.sh\n        to: $folder/bin/run.sh
-    Extracting file (2/10): \\$cafe\n        to: $folder/$cafe
-    Extracting file (3/10): \data\10000.bin\n        to: $folder/data/10000.bin
-    Extracting file (4/10): \data\10001.bin\n        to: $folder/data/10001.bin
-    Extracting file (5/10): \data\20000.bin\n        to: $folder/data/20000.bin
-    Extracting file (6/10): \data\20001.bin\n        to: $folder/data/20001.bin
-    Extracting file (7/10): \empty.txt\n        to: $folder/empty.txt
-    Extracting file (8/10): \maps\deep\er\level.map\n        to: $folder/maps/deep/er/level.map
-   Creating folder: $folder/maps/deep/er
-    Extracting file (9/10): \readme.txt\n        to: $folder/readme.txt
-    Extracting file (10/10): \tk.exe\n        to: $folder/tk.exe
-\n\nProcess_Post_Update_Requirements(): Starting.
-    Digital download partner is: \n    Looking through files in: $folder/*
-    File: .
-        Ignored: Not an executable
-    File: ..
-        Ignored: Not an executable
-    File: bin
-        Ignored: Not an executable
-    File: $cafe
-        Ignored: Not an executable
-    File: data
-        Ignored: Not an executable
-    File: empty.txt
-        Ignored: Not an executable
-    File: maps
-        Ignored: Not an executable
-    File: notes.txt
-        Ignored: Not an executable
-    File: readme.txt
-        Ignored: Not an executable
-    File: tk.exe
-        this_name: tk\n        app_exe_full: tk.exe\n        app_exe_name_only: tk
-        Ignored: Not a match.
-    File: tk_b.exe
-        this_name: tk_b\n        app_exe_full: tk.exe\n        app_exe_name_only: tk
-        Removing (Not matching DD exe):\n            $folder/tk_b.exe
-Process_Post_Update_Requirements(): Finished.\n\n
-\nFinished patch update.\n\n
-EOF
-)
-expect_records "debug log of the install run" "$work/install.records" "$run_start
-$install_records"
+expect_records "debug log of the install run" "$work/install.records" \
+  "$(golden_records "$folder" / start installed)"
 
 echo "# the installation record holds the new version and the folder"
 # With Program Files elsewhere, only the record's "Path" leads to the folder.

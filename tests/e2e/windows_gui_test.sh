@@ -16,9 +16,9 @@ if drive wait "$packer_title" 20000 >/dev/null; then pass "unstamped program sta
 controls=$(drive controls "$packer_title")
 row() { awk -F'\t' -v id="$1" -v cls="$2" -v text="$3" \
   '$1 == id && tolower($2) == tolower(cls) && (text == "*" || $NF == text) { print; exit }' <<<"$controls"; }
-expect_eq "title line" "$(drive text "$packer_title" 1002)" "$packer_title"
-expect_eq "default button" "$(drive text "$packer_title" 1)" "Build"
-expect_eq "folder field" "$(drive text "$packer_title" 1000)" " "
+expect_eq "title line" "$(drive text "$packer_title" "$IDC_TITLE_LINE")" "$packer_title"
+expect_eq "default button" "$(drive text "$packer_title" "$IDOK")" "Build"
+expect_eq "folder field" "$(drive text "$packer_title" "$IDC_FOLDER_FIELD")" " "
 # id, class, text, then the template's x y w h in dialog units.
 while IFS='|' read -r id cls text x y w h; do
   line=$(row "$id" "$cls" "$text")
@@ -32,19 +32,19 @@ while IFS='|' read -r id cls text x y w h; do
   else
     expect_eq "control $id \"$text\" rectangle" "$got" "$want"
   fi
-done <<'TEMPLATE'
-1|Button|Build|263|138|64|14
-2|Button|E&xit|336|138|60|14
-1001|Button|Browse..|354|58|37|12
-1002|Static|TK2009  Patch Packer|45|15|336|18
-65535|Static|*|13|14|21|18
-65535|Button|Details|7|84|389|45
-1003|Static||12|95|378|10
-65535|Button|Update Folder|7|43|389|40
-1004|Static||12|109|378|10
-1000|Static| |12|58|340|12
+done <<TEMPLATE
+$IDOK|Button|Build|263|138|64|14
+$IDCANCEL|Button|E&xit|336|138|60|14
+$IDC_BROWSE|Button|Browse..|354|58|37|12
+$IDC_TITLE_LINE|Static|TK2009  Patch Packer|45|15|336|18
+$IDC_STATIC|Static|*|13|14|21|18
+$IDC_STATIC|Button|Details|7|84|389|45
+$IDC_STATUS_LINE1|Static||12|95|378|10
+$IDC_STATIC|Button|Update Folder|7|43|389|40
+$IDC_STATUS_LINE2|Static||12|109|378|10
+$IDC_FOLDER_FIELD|Static| |12|58|340|12
 TEMPLATE
-drive click "$packer_title" 2 >/dev/null
+drive click "$packer_title" "$IDCANCEL" >/dev/null
 if ended_within "$pid" 15; then pass "Exit ends the process"; else fail "Exit did not end the process"; fi
 
 echo "# an unattended pack ends by itself and its patch starts as an installer"
@@ -56,9 +56,9 @@ expect_eq "patch starts at the end of the program file" "$(marker_offset "$win_p
 pid=$(start "$win_patch")
 installer_title="TK2009 9.1.0 Patch Installer"
 if drive wait "$installer_title" 20000 >/dev/null; then pass "patch starts as an installer"; else fail "no installer dialog"; fi
-expect_eq "installer title line" "$(drive text "$installer_title" 1002)" "$installer_title"
-expect_eq "installer default button" "$(drive text "$installer_title" 1)" "Update"
-expect_eq "installer status line 1" "$(drive text "$installer_title" 1003)" "Update version: 9.1.0"
+expect_eq "installer title line" "$(drive text "$installer_title" "$IDC_TITLE_LINE")" "$installer_title"
+expect_eq "installer default button" "$(drive text "$installer_title" "$IDOK")" "Update"
+expect_eq "installer status line 1" "$(drive text "$installer_title" "$IDC_STATUS_LINE1")" "Update version: 9.1.0"
 drive close "$installer_title" >/dev/null
 ended_within "$pid" 15 && pass "WM_CLOSE ends the installer" || fail "installer did not close"
 
@@ -90,18 +90,18 @@ for cause in "${!causes[@]}"; do
   text=${causes[$cause]//%1/C:\\Out\\patch out.exe}
   pid=$(start "$fault_host" "$cause")
   drive wait "$packer_title" 20000 >/dev/null
-  drive click "$packer_title" 1 >/dev/null
+  drive click "$packer_title" "$IDOK" >/dev/null
   box=$(drive dismiss 10000)
   expect_contains "cause $cause: box text" "$box" "text	$text"
   expect_contains "cause $cause: caption" "$box" "caption	fault_host"
   expect_contains "cause $cause: stop icon" "$box" "icon	1"
-  expect_eq "cause $cause: status line kept" "$(drive text "$packer_title" 1004)" "Adding file 2: \\b.dat (33%)"
-  expect_eq "cause $cause: Build still enabled" "$(drive enabled "$packer_title" 1)" "1"
+  expect_eq "cause $cause: status line kept" "$(drive text "$packer_title" "$IDC_STATUS_LINE2")" "Adding file 2: \\b.dat (33%)"
+  expect_eq "cause $cause: Build still enabled" "$(drive enabled "$packer_title" "$IDOK")" "1"
   if [ "$cause" = 13 ]; then
-    drive click "$packer_title" 1 >/dev/null  # still usable: a second Build fails the same way
+    drive click "$packer_title" "$IDOK" >/dev/null  # still usable: a second Build fails the same way
     expect_contains "dialog usable after the box" "$(drive dismiss 10000)" "text	$text"
   fi
-  drive click "$packer_title" 2 >/dev/null
+  drive click "$packer_title" "$IDCANCEL" >/dev/null
   ended_within "$pid" 15 || fail "cause $cause: dialog did not close"
 done
 
@@ -110,8 +110,8 @@ pid=$(start "$fault_host" 13 init)
 box=$(drive dismiss 20000)
 expect_contains "init: box text" "$box" "text	Disk full while accessing C:\\Out\\patch out.exe."
 if drive wait "$packer_title" 10000 >/dev/null; then pass "init: dialog stays open"; else fail "init: dialog gone"; fi
-expect_eq "init: status line 1 kept" "$(drive text "$packer_title" 1003)" "Total files to be added 3"
-drive click "$packer_title" 2 >/dev/null
+expect_eq "init: status line 1 kept" "$(drive text "$packer_title" "$IDC_STATUS_LINE1")" "Total files to be added 3"
+drive click "$packer_title" "$IDCANCEL" >/dev/null
 ended_within "$pid" 15 && pass "init: Exit still works" || fail "init: Exit failed"
 
 finish

@@ -21,7 +21,6 @@ title="TK2009 9.1.0 Patch Installer"
 # Wine keeps Unix names in UTF-8 (caf\xc3\xa9.txt); the program sees them in
 # the ANSI code page 1252, as "caf\xe9.txt", in its records and payload.
 cafe=$'caf\xe9.txt'
-blank=' '
 
 fresh_installation() {
   make_installation "$folder" "$sample/installed/tk.exe"
@@ -40,74 +39,20 @@ install_through_dialog() {
   else
     fail "$name: no installer dialog"
   fi
-  expect_eq "$name: title line" "$(drive text "$title" 1002)" "$title"
-  expect_eq "$name: folder" "$(drive text "$title" 1000)" " $win_folder"
-  expect_eq "$name: status line 1" "$(drive text "$title" 1003)" "Update version: 9.1.0"
-  expect_eq "$name: status line 2" "$(drive text "$title" 1004)" "Tarnwick 2009 version: 9.0.4"
-  expect_eq "$name: Update enabled" "$(drive enabled "$title" 1)" "1"
-  drive click "$title" 1 >/dev/null
+  expect_eq "$name: title line" "$(drive text "$title" "$IDC_TITLE_LINE")" "$title"
+  expect_eq "$name: folder" "$(drive text "$title" "$IDC_FOLDER_FIELD")" " $win_folder"
+  expect_eq "$name: status line 1" "$(drive text "$title" "$IDC_STATUS_LINE1")" "Update version: 9.1.0"
+  expect_eq "$name: status line 2" "$(drive text "$title" "$IDC_STATUS_LINE2")" "Tarnwick 2009 version: 9.0.4"
+  expect_eq "$name: Update enabled" "$(drive enabled "$title" "$IDOK")" "1"
+  drive click "$title" "$IDOK" >/dev/null
   expect_eq "$name: completion text" \
-    "$(drive text "$title" 1003 --expect "Completed - 10 files updated." --timeout 60000)" \
+    "$(drive text "$title" "$IDC_STATUS_LINE1" --expect "Completed - 10 files updated." --timeout 60000)" \
     "Completed - 10 files updated."
-  expect_eq "$name: Update stays disabled" "$(drive enabled "$title" 1)" "0"
+  expect_eq "$name: Update stays disabled" "$(drive enabled "$title" "$IDOK")" "0"
   drive close "$title" >/dev/null
   ended_within "$pid" 15 || fail "$name: installer did not close"
   python3 "$here/debug_records.py" wine "$work/$name.trace" "$work/$name.records"
 }
-
-golden=$(cat <<EOF
-Patch Update Details:
-    Installation Folder: $win_folder
-    Current Version: 9.0.4
-    Installed Executable: tk.exe
-    Digital Partner:$blank
-    Application Executable: tk.exe
-    Application Name: Tarnwick 2009 (TK2009)
-\n\n
-\nStarting patch update...\n\n
-Installing update...
-Total number files to update: 10
-    Extracting file (1/10): \bin\run.sh\n        to: $win_folder\bin\run.sh
-    Extracting file (2/10): \\$cafe\n        to: $win_folder\\$cafe
-    Extracting file (3/10): \data\10000.bin\n        to: $win_folder\data\10000.bin
-    Extracting file (4/10): \data\10001.bin\n        to: $win_folder\data\10001.bin
-    Extracting file (5/10): \data\20000.bin\n        to: $win_folder\data\20000.bin
-    Extracting file (6/10): \data\20001.bin\n        to: $win_folder\data\20001.bin
-    Extracting file (7/10): \empty.txt\n        to: $win_folder\empty.txt
-    Extracting file (8/10): \maps\deep\er\level.map\n        to: $win_folder\maps\deep\er\level.map
-   Creating folder: $win_folder\maps\deep\er
-    Extracting file (9/10): \readme.txt\n        to: $win_folder\readme.txt
-    Extracting file (10/10): \tk.exe\n        to: $win_folder\tk.exe
-\n\nProcess_Post_Update_Requirements(): Starting.
-    Digital download partner is: \n    Looking through files in: $win_folder\*
-    File: .
-        Ignored: Not an executable
-    File: ..
-        Ignored: Not an executable
-    File: bin
-        Ignored: Not an executable
-    File: $cafe
-        Ignored: Not an executable
-    File: data
-        Ignored: Not an executable
-    File: empty.txt
-        Ignored: Not an executable
-    File: maps
-        Ignored: Not an executable
-    File: notes.txt
-        Ignored: Not an executable
-    File: readme.txt
-        Ignored: Not an executable
-    File: tk.exe
-        this_name: tk\n        app_exe_full: tk.exe\n        app_exe_name_only: tk
-        Ignored: Not a match.
-    File: tk_b.exe
-        this_name: tk_b\n        app_exe_full: tk.exe\n        app_exe_name_only: tk
-        Removing (Not matching DD exe):\n            $win_folder\tk_b.exe
-Process_Post_Update_Requirements(): Finished.\n\n
-\nFinished patch update.\n\n
-EOF
-)
 
 # check_installed NAME: the files, the record and the debug log of a run.
 check_installed() {
@@ -117,7 +62,8 @@ check_installed() {
   query=$(reg32 query "$record")
   expect_contains "$name: record holds the version" "$query" "Version    REG_SZ    9.1.0"
   expect_contains "$name: record holds the folder" "$query" "Path    REG_SZ    $win_folder"
-  expect_records "$name: debug log" "$work/$name.records" "$golden"
+  expect_records "$name: debug log" "$work/$name.records" \
+    "$(golden_records "$win_folder" '\' start installed)"
 }
 
 echo "# a patch from the win64 packer installs"

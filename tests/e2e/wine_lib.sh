@@ -26,3 +26,14 @@ ended_within() {
 }
 # The installation record's view for the 32-bit release program.
 reg32() { "$wine" reg "$@" /reg:32 >"$work/reg.out" 2>&1; tr -d '\r' <"$work/reg.out"; }
+
+# The dialog's control ids, read from res/resource.h as shell variables of
+# the same names (IDC_FOLDER_FIELD...), so the tests follow the template.
+# IDOK and IDCANCEL are Windows' own; a template stores ids in 16 bits, so
+# IDC_STATIC (-1) reads back as 65535.
+IDOK=1 IDCANCEL=2
+while read -r _define _name _value _; do
+  [[ $_define == '#define' && $_name =~ ^ID[A-Z0-9_]+$ && $_value =~ ^\(?(-?[0-9]+)\)?$ ]] &&
+    printf -v "$_name" '%d' $((BASH_REMATCH[1] & 0xFFFF))
+done <"$(dirname "${BASH_SOURCE[0]}")/../../res/resource.h"
+unset _define _name _value

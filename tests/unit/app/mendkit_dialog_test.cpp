@@ -1,6 +1,9 @@
 #include "app/mendkit_dialog.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>  // IDOK, IDCANCEL
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "platform/path_separator.h"
 #include "records/install_folder.h"
 #include "records/install_record.h"
+#include "resource.h"
 #include "support/child_process.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
@@ -26,6 +30,29 @@ using Kind = test::Report::Kind;
 // Stamped, but with an unreadable offset: the header is then never read
 // from the test program's own image.
 constexpr const char* kStamped = "patch update dataz  ghijkl";
+
+// The dialog addresses its controls by its own numbers; the window is built
+// from the template, whose numbers resource.h names. If they drift apart the
+// dialog writes to controls that are not there, which no portable test sees.
+TEST(DialogControlIds, AreTheTemplatesIds) {
+  struct Control {
+    const char* name;
+    int dialog;
+    int templ;
+  };
+  const Control controls[] = {
+      {"folder field", kIdFolderField, IDC_FOLDER_FIELD},
+      {"Browse", kIdBrowse, IDC_BROWSE},
+      {"title line", kIdTitleLine, IDC_TITLE_LINE},
+      {"status line 1", kIdStatusLine1, IDC_STATUS_LINE1},
+      {"status line 2", kIdStatusLine2, IDC_STATUS_LINE2},
+#ifdef _WIN32
+      {"Build / Update", kIdOk, IDOK},
+      {"Exit", kIdCancel, IDCANCEL},
+#endif
+  };
+  for (const Control& control : controls) EXPECT_EQ(control.dialog, control.templ) << control.name;
+}
 
 class DialogTest : public testing::Test {
  protected:
