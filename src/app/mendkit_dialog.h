@@ -10,17 +10,18 @@
 #include "app/dialog_view.h"
 #include "app/reporting_view.h"
 #include "core/dialog_state.h"
+#include "resource.h"
 
 namespace mendkit {
 
 // Control ids of the dialog template.
-inline constexpr int kIdOk = 1;  // Build / Update, the default button
-inline constexpr int kIdCancel = 2;  // Exit
-inline constexpr int kIdFolderField = 1000;
-inline constexpr int kIdBrowse = 1001;
-inline constexpr int kIdTitleLine = 1002;
-inline constexpr int kIdStatusLine1 = 1003;
-inline constexpr int kIdStatusLine2 = 1004;
+inline constexpr int kIdOk = 1;      // IDOK: Build / Update, the default button
+inline constexpr int kIdCancel = 2;  // IDCANCEL: Exit
+inline constexpr int kIdFolderField = IDC_FOLDER_FIELD;
+inline constexpr int kIdBrowse = IDC_BROWSE;
+inline constexpr int kIdTitleLine = IDC_TITLE_LINE;
+inline constexpr int kIdStatusLine1 = IDC_STATUS_LINE1;
+inline constexpr int kIdStatusLine2 = IDC_STATUS_LINE2;
 
 // Exit codes of the process.
 namespace exit_code {

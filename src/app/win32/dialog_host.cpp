@@ -14,6 +14,8 @@
 
 namespace mendkit {
 
+static_assert(kIdOk == IDOK && kIdCancel == IDCANCEL, "the dialog's buttons are the system's");
+
 namespace {
 
 // "Name|pattern|...||" as the system wants it: zero-separated, two zeros last.

@@ -14,7 +14,6 @@
 #include "platform/path_separator.h"
 #include "records/install_folder.h"
 #include "records/install_record.h"
-#include "resource.h"
 #include "support/child_process.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
@@ -34,26 +33,6 @@ constexpr const char* kStamped = "patch update dataz  ghijkl";
 // The dialog addresses its controls by its own numbers; the window is built
 // from the template, whose numbers resource.h names. If they drift apart the
 // dialog writes to controls that are not there, which no portable test sees.
-TEST(DialogControlIds, AreTheTemplatesIds) {
-  struct Control {
-    const char* name;
-    int dialog;
-    int templ;
-  };
-  const Control controls[] = {
-      {"folder field", kIdFolderField, IDC_FOLDER_FIELD},
-      {"Browse", kIdBrowse, IDC_BROWSE},
-      {"title line", kIdTitleLine, IDC_TITLE_LINE},
-      {"status line 1", kIdStatusLine1, IDC_STATUS_LINE1},
-      {"status line 2", kIdStatusLine2, IDC_STATUS_LINE2},
-#ifdef _WIN32
-      {"Build / Update", kIdOk, IDOK},
-      {"Exit", kIdCancel, IDCANCEL},
-#endif
-  };
-  for (const Control& control : controls) EXPECT_EQ(control.dialog, control.templ) << control.name;
-}
-
 class DialogTest : public testing::Test {
  protected:
   // A dialog started with these arguments, its image stamped or not.
