@@ -39,11 +39,6 @@ void write_patch_header(ByteSink& sink, const PatchHeader& header) {
   for (const std::string* field : header.fields()) write_text_block(sink, *field);
 }
 
-void write_file_entry(ByteSink& sink, const PatchFileEntry& entry) {
-  write_text_block(sink, entry.name);
-  write_count_block(sink, entry.blockCount);
-}
-
 namespace {
 
 bool read_length(ByteSource& source, std::uint32_t& length) {

@@ -57,8 +57,6 @@ void write_text_block(ByteSink& sink, const std::string& text);
 // A count (fileCount, blockCount): a block of 4 bytes.
 void write_count_block(ByteSink& sink, std::uint32_t count);
 void write_patch_header(ByteSink& sink, const PatchHeader& header);
-// A record's name and block count; its data blocks follow with write_block.
-void write_file_entry(ByteSink& sink, const PatchFileEntry& entry);
 
 // --- Reading ---------------------------------------------------------------
 

@@ -37,23 +37,6 @@ using store::KeyRecord;
 using store::OpenedKey;
 using store::StoreLock;
 
-// The registry speaks the system's error codes, held signed.
-constexpr RegStatus status_of(platform::ErrorCode code) { return static_cast<RegStatus>(code); }
-
-constexpr RegStatus kNotFound = status_of(error::kFileNotFound);
-constexpr RegStatus kAccessDenied = status_of(error::kAccessDenied);
-constexpr RegStatus kInvalidHandle = status_of(error::kInvalidHandle);
-constexpr RegStatus kNotEnoughMemory = status_of(error::kNotEnoughMemory);
-constexpr RegStatus kBadNetPath = status_of(error::kBadNetPath);
-constexpr RegStatus kInvalidParameter = status_of(error::kInvalidParameter);
-constexpr RegStatus kCallNotImplemented = status_of(error::kCallNotImplemented);
-constexpr RegStatus kBadPathname = status_of(error::kBadPathname);
-constexpr RegStatus kMoreData = status_of(error::kMoreData);
-constexpr RegStatus kNoMoreItems = status_of(error::kNoMoreItems);
-constexpr RegStatus kNoAccess = status_of(error::kNoAccess);
-constexpr RegStatus kKeyDeleted = status_of(error::kKeyDeleted);
-constexpr RegStatus kIoDevice = status_of(error::kIoDevice);
-
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
 
@@ -68,11 +51,11 @@ RegStatus guarded(Body&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    return kNotEnoughMemory;
+    return error::kNotEnoughMemory;
   } catch (const std::filesystem::filesystem_error& failure) {
-    return static_cast<RegStatus>(error_from_errno(failure.code().value()));
+    return error_from_errno(failure.code().value());
   } catch (...) {
-    return kIoDevice;
+    return error::kIoDevice;
   }
 }
 
@@ -91,11 +74,11 @@ RegStatus split_path(const char* path, std::vector<std::string>& names) {
   names.clear();
   if (path == nullptr) return 0;
   const std::string_view text(path);
-  if (!text.empty() && text.front() == '\\') return kBadPathname;
+  if (!text.empty() && text.front() == '\\') return error::kBadPathname;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find('\\', start), text.size());
-    if (end - start > kMaxKeyNameLength) return kInvalidParameter;
+    if (end - start > kMaxKeyNameLength) return error::kInvalidParameter;
     if (end > start) names.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
@@ -104,7 +87,7 @@ RegStatus split_path(const char* path, std::vector<std::string>& names) {
 
 RegStatus find_open_key(RegKey handle, OpenedKey& opened) {
   auto found = store::find_handle(handle);
-  if (!found) return kInvalidHandle;
+  if (!found) return error::kInvalidHandle;
   opened = std::move(*found);
   return 0;
 }
@@ -120,7 +103,7 @@ RegStatus resolve(RegKey handle, const char* path, OpenedKey& base, KeyPath& tar
 }
 
 RegStatus check_access(const OpenedKey& opened, RegSam needed) {
-  return (opened.access & needed) == needed ? 0 : kAccessDenied;
+  return (opened.access & needed) == needed ? 0 : error::kAccessDenied;
 }
 
 // An open key's handle and rights checked, its record read.
@@ -128,13 +111,13 @@ RegStatus read_open_key(RegKey handle, RegSam needed, OpenedKey& opened, KeyReco
   if (const RegStatus status = find_open_key(handle, opened); status != 0) return status;
   if (const RegStatus status = check_access(opened, needed); status != 0) return status;
   const RegStatus status = store::read_key(opened.key, record);
-  return status == kNotFound ? kKeyDeleted : status;
+  return status == error::kFileNotFound ? error::kKeyDeleted : status;
 }
 
 // A name into a caller's buffer of *size characters, terminating zero
 // included; *size becomes the name's length.
 RegStatus copy_name(std::string_view name, char* buffer, std::uint32_t* size) {
-  if (name.size() + 1 > *size) return kMoreData;
+  if (name.size() + 1 > *size) return error::kMoreData;
   std::memcpy(buffer, name.data(), name.size());
   buffer[name.size()] = '\0';
   *size = static_cast<std::uint32_t>(name.size());
@@ -148,7 +131,7 @@ RegStatus copy_data(std::string_view bytes, std::uint8_t* data, std::uint32_t* s
   const bool fits = bytes.size() <= *size;
   if (data != nullptr && fits) std::memcpy(data, bytes.data(), bytes.size());
   *size = static_cast<std::uint32_t>(bytes.size());
-  return data != nullptr && !fits ? kMoreData : 0;
+  return data != nullptr && !fits ? error::kMoreData : 0;
 }
 
 // Reads, changes and writes back the record of an open key under the
@@ -246,17 +229,17 @@ RegStatus read_queried_key(RegKey key, Read read) {
 }  // namespace
 
 RegStatus RegCloseKey(RegKey key) {
-  return guarded([&] { return store::remove_handle(key) ? 0 : kInvalidHandle; });
+  return guarded([&] { return store::remove_handle(key) ? 0 : error::kInvalidHandle; });
 }
 
 RegStatus RegConnectRegistryA(const char* machineName, RegKey key, RegKey* result) {
   return guarded([&]() -> RegStatus {
-    if (result == nullptr) return kInvalidParameter;
+    if (result == nullptr) return error::kInvalidParameter;
     if (const RegStatus status = store::check_store_folder(); status != 0) return status;
     if (machineName != nullptr && *machineName != '\0' && !is_local_computer(machineName)) {
-      return kBadNetPath;
+      return error::kBadNetPath;
     }
-    if (!store::find_handle(key)) return kInvalidHandle;
+    if (!store::find_handle(key)) return error::kInvalidHandle;
     *result = key;  // the local registry: the key itself, as Windows gives it
     return 0;
   });
@@ -267,15 +250,15 @@ RegStatus RegCreateKeyExA(RegKey key, const char* subKey, std::uint32_t reserved
                           const void* /*securityAttributes*/, RegKey* result,
                           std::uint32_t* disposition) {
   return guarded([&]() -> RegStatus {
-    if (result == nullptr || subKey == nullptr || reserved != 0) return kInvalidParameter;
+    if (result == nullptr || subKey == nullptr || reserved != 0) return error::kInvalidParameter;
     *result = 0;
-    if (options != kRegOptionNonVolatile) return kCallNotImplemented;
+    if (options != kRegOptionNonVolatile) return error::kCallNotImplemented;
     OpenedKey base;
     KeyPath target;
     if (const RegStatus status = resolve(key, subKey, base, target); status != 0) return status;
     StoreLock lock(StoreLock::Kind::exclusive);
     if (lock.status() != 0) return lock.status();
-    if (!store::key_exists(base.key)) return kKeyDeleted;
+    if (!store::key_exists(base.key)) return error::kKeyDeleted;
     bool created = false;
     if (const RegStatus status = make_missing_keys(target, base.key.size(), keyClass, created);
         status != 0) {
@@ -291,17 +274,17 @@ RegStatus RegCreateKeyExA(RegKey key, const char* subKey, std::uint32_t reserved
 
 RegStatus RegDeleteKeyA(RegKey key, const char* subKey) {
   return guarded([&]() -> RegStatus {
-    if (subKey == nullptr) return kInvalidParameter;
+    if (subKey == nullptr) return error::kInvalidParameter;
     OpenedKey base;
     KeyPath target;
     if (const RegStatus status = resolve(key, subKey, base, target); status != 0) return status;
-    if (target.size() == 1) return kAccessDenied;  // a root key stays
+    if (target.size() == 1) return error::kAccessDenied;  // a root key stays
     StoreLock lock(StoreLock::Kind::exclusive);
     if (lock.status() != 0) return lock.status();
-    if (!store::key_exists(target)) return target == base.key ? kKeyDeleted : kNotFound;
+    if (!store::key_exists(target)) return target == base.key ? error::kKeyDeleted : error::kFileNotFound;
     std::vector<store::SubkeyEntry> subkeys;
     if (const RegStatus status = store::list_subkeys(target, subkeys); status != 0) return status;
-    if (!subkeys.empty()) return kAccessDenied;
+    if (!subkeys.empty()) return error::kAccessDenied;
     return store::remove_key(target);
   });
 }
@@ -314,7 +297,7 @@ RegStatus RegDeleteValueA(RegKey key, const char* valueName) {
       const auto found = std::find_if(values.begin(), values.end(), [&](const auto& value) {
         return store::same_name(value.name, name);
       });
-      if (found == values.end()) return kNotFound;
+      if (found == values.end()) return error::kFileNotFound;
       values.erase(found);
       return 0;
     });
@@ -330,8 +313,8 @@ RegStatus RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32
                         std::uint32_t* reserved, char* keyClass, std::uint32_t* classSize,
                         std::uint64_t* lastWriteTime) {
   return guarded([&]() -> RegStatus {
-    if (name == nullptr || nameSize == nullptr || reserved != nullptr) return kInvalidParameter;
-    if (keyClass != nullptr && classSize == nullptr) return kInvalidParameter;
+    if (name == nullptr || nameSize == nullptr || reserved != nullptr) return error::kInvalidParameter;
+    if (keyClass != nullptr && classSize == nullptr) return error::kInvalidParameter;
     OpenedKey opened;
     if (const RegStatus status = find_open_key(key, opened); status != 0) return status;
     if (const RegStatus status = check_access(opened, kKeyEnumerateSubKeys); status != 0) {
@@ -339,12 +322,12 @@ RegStatus RegEnumKeyExA(RegKey key, std::uint32_t index, char* name, std::uint32
     }
     StoreLock lock(StoreLock::Kind::shared);
     if (lock.status() != 0) return lock.status();
-    if (!store::key_exists(opened.key)) return kKeyDeleted;
+    if (!store::key_exists(opened.key)) return error::kKeyDeleted;
     std::vector<store::SubkeyEntry> subkeys;
     if (const RegStatus status = store::list_subkeys(opened.key, subkeys); status != 0) {
       return status;
     }
-    if (index >= subkeys.size()) return kNoMoreItems;
+    if (index >= subkeys.size()) return error::kNoMoreItems;
     const auto& subkey = subkeys[index];
     if (const RegStatus status = copy_name(subkey.name, name, nameSize); status != 0) {
       return status;
@@ -364,11 +347,11 @@ RegStatus RegEnumValueA(RegKey key, std::uint32_t index, char* valueName,
                         std::uint8_t* data, std::uint32_t* dataSize) {
   return guarded([&]() -> RegStatus {
     if (valueName == nullptr || valueNameSize == nullptr || reserved != nullptr) {
-      return kInvalidParameter;
+      return error::kInvalidParameter;
     }
-    if (data != nullptr && dataSize == nullptr) return kInvalidParameter;
+    if (data != nullptr && dataSize == nullptr) return error::kInvalidParameter;
     return read_queried_key(key, [&](const OpenedKey&, const KeyRecord& record) -> RegStatus {
-      if (index >= record.values.size()) return kNoMoreItems;
+      if (index >= record.values.size()) return error::kNoMoreItems;
       const auto& value = record.values[index];
       if (const RegStatus status = copy_name(value.name, valueName, valueNameSize); status != 0) {
         return status;
@@ -381,23 +364,23 @@ RegStatus RegEnumValueA(RegKey key, std::uint32_t index, char* valueName,
 
 RegStatus RegFlushKey(RegKey key) {
   // Every change is on disk before the call that made it returns.
-  return guarded([&] { return store::find_handle(key) ? 0 : kInvalidHandle; });
+  return guarded([&] { return store::find_handle(key) ? 0 : error::kInvalidHandle; });
 }
 
 RegStatus RegGetKeySecurity(RegKey, std::uint32_t, void*, std::uint32_t*) {
-  return kCallNotImplemented;
+  return error::kCallNotImplemented;
 }
 
-RegStatus RegLoadKeyA(RegKey, const char*, const char*) { return kCallNotImplemented; }
+RegStatus RegLoadKeyA(RegKey, const char*, const char*) { return error::kCallNotImplemented; }
 
 RegStatus RegNotifyChangeKeyValue(RegKey, bool, std::uint32_t, std::uintptr_t, bool) {
-  return kCallNotImplemented;
+  return error::kCallNotImplemented;
 }
 
 RegStatus RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t /*options*/, RegSam access,
                         RegKey* result) {
   return guarded([&]() -> RegStatus {
-    if (result == nullptr) return kInvalidParameter;
+    if (result == nullptr) return error::kInvalidParameter;
     *result = 0;
     OpenedKey base;
     KeyPath target;
@@ -406,7 +389,7 @@ RegStatus RegOpenKeyExA(RegKey key, const char* subKey, std::uint32_t /*options*
     if (lock.status() != 0) return lock.status();
     KeyRecord record;
     const RegStatus status = store::read_key(target, record);
-    if (status == kNotFound && target == base.key) return kKeyDeleted;
+    if (status == error::kFileNotFound && target == base.key) return error::kKeyDeleted;
     if (status != 0) return status;
     *result = handle_for(key, target, access);
     return 0;
@@ -421,7 +404,7 @@ RegStatus RegQueryInfoKeyA(RegKey key, char* keyClass, std::uint32_t* classSize,
                            std::uint64_t* lastWriteTime) {
   return guarded([&]() -> RegStatus {
     if (reserved != nullptr || (keyClass != nullptr && classSize == nullptr)) {
-      return kInvalidParameter;
+      return error::kInvalidParameter;
     }
     return read_queried_key(key, [&](const OpenedKey& opened, const KeyRecord& record) {
       std::vector<store::SubkeyEntry> subkeys;
@@ -451,11 +434,11 @@ RegStatus RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* res
                            RegType* type, std::uint8_t* data, std::uint32_t* dataSize) {
   return guarded([&]() -> RegStatus {
     if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) {
-      return kInvalidParameter;
+      return error::kInvalidParameter;
     }
     return read_queried_key(key, [&](const OpenedKey&, const KeyRecord& record) -> RegStatus {
       const auto* value = record.find_value(valueName != nullptr ? valueName : "");
-      if (value == nullptr) return kNotFound;
+      if (value == nullptr) return error::kFileNotFound;
       put(type, value->type);
       return copy_data(value->data, data, dataSize);
     });
@@ -463,22 +446,22 @@ RegStatus RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* res
 }
 
 RegStatus RegReplaceKeyA(RegKey, const char*, const char*, const char*) {
-  return kCallNotImplemented;
+  return error::kCallNotImplemented;
 }
 
-RegStatus RegRestoreKeyA(RegKey, const char*, std::uint32_t) { return kCallNotImplemented; }
+RegStatus RegRestoreKeyA(RegKey, const char*, std::uint32_t) { return error::kCallNotImplemented; }
 
-RegStatus RegSaveKeyA(RegKey, const char*, const void*) { return kCallNotImplemented; }
+RegStatus RegSaveKeyA(RegKey, const char*, const void*) { return error::kCallNotImplemented; }
 
-RegStatus RegSetKeySecurity(RegKey, std::uint32_t, void*) { return kCallNotImplemented; }
+RegStatus RegSetKeySecurity(RegKey, std::uint32_t, void*) { return error::kCallNotImplemented; }
 
 RegStatus RegSetValueExA(RegKey key, const char* valueName, std::uint32_t reserved, RegType type,
                          const std::uint8_t* data, std::uint32_t dataSize) {
   return guarded([&]() -> RegStatus {
-    if (reserved != 0) return kInvalidParameter;
-    if (data == nullptr && dataSize != 0) return kNoAccess;
+    if (reserved != 0) return error::kInvalidParameter;
+    if (data == nullptr && dataSize != 0) return error::kNoAccess;
     const std::string_view name = valueName != nullptr ? valueName : "";
-    if (name.size() > kMaxValueNameLength) return kInvalidParameter;
+    if (name.size() > kMaxValueNameLength) return error::kInvalidParameter;
     const std::string bytes =
         data != nullptr ? std::string(reinterpret_cast<const char*>(data), dataSize) : "";
     return change_open_key(key, kKeySetValue, [&](KeyRecord& record) -> RegStatus {
@@ -494,7 +477,7 @@ RegStatus RegSetValueExA(RegKey key, const char* valueName, std::uint32_t reserv
   });
 }
 
-RegStatus RegUnLoadKeyA(RegKey, const char*) { return kCallNotImplemented; }
+RegStatus RegUnLoadKeyA(RegKey, const char*) { return error::kCallNotImplemented; }
 
 bool GetComputerNameA(char* buffer, std::uint32_t* size) {
   if (buffer == nullptr || size == nullptr) return false;

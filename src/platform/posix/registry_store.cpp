@@ -53,12 +53,12 @@ constexpr const char* kDefaultStoreFolder = "/var/lib/mendkit/registry";
 constexpr const char* kLockFileName = ".lock";
 constexpr const char* kKeyFileName = ".key";
 constexpr const char* kNewKeyFileName = ".key.new";
-constexpr RegStatus kCorrupt = static_cast<RegStatus>(error::kRegistryCorrupt);
-constexpr RegStatus kNotFound = static_cast<RegStatus>(error::kFileNotFound);
+constexpr RegStatus kCorrupt = error::kRegistryCorrupt;
+constexpr RegStatus kNotFound = error::kFileNotFound;
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr std::uint64_t kFiletimeUnixEpoch = 11644473600ull;
 
-RegStatus errno_status() { return static_cast<RegStatus>(error_from_errno(errno)); }
+RegStatus errno_status() { return error_from_errno(errno); }
 
 // A descriptor closed when the object goes.
 class Descriptor {
@@ -252,7 +252,7 @@ RegStatus check_store_folder() {
   if (::stat(store_folder().c_str(), &info) != 0) {
     return errno == ENOENT ? 0 : errno_status();
   }
-  return S_ISDIR(info.st_mode) ? 0 : static_cast<RegStatus>(error::kPathNotFound);
+  return S_ISDIR(info.st_mode) ? 0 : error::kPathNotFound;
 }
 
 bool key_exists(const KeyPath& key) {
@@ -277,7 +277,7 @@ RegStatus write_key(const KeyPath& key, const KeyRecord& record) {
   if (key.size() == 1) {
     std::error_code made;
     fs::create_directories(folder, made);
-    if (made) return static_cast<RegStatus>(error_from_errno(made.value()));
+    if (made) return error_from_errno(made.value());
   }
   return replace_key_file(folder, encode_key_record(record));
 }
@@ -286,7 +286,7 @@ RegStatus make_key(const KeyPath& key, const KeyRecord& record) {
   const fs::path folder = key_folder(key);
   std::error_code made;
   fs::create_directories(folder, made);  // the parent exists; a root may not yet
-  if (made) return static_cast<RegStatus>(error_from_errno(made.value()));
+  if (made) return error_from_errno(made.value());
   const RegStatus status = replace_key_file(folder, encode_key_record(record));
   if (status == 0) sync_folder(folder.parent_path());
   return status;
@@ -312,7 +312,7 @@ RegStatus list_subkeys(const KeyPath& key, std::vector<SubkeyEntry>& subkeys) {
     folders.emplace_back(name_of_folder(entry->path().filename().string()), entry->path());
   }
   if (listed && listed != std::errc::no_such_file_or_directory) {
-    return static_cast<RegStatus>(error_from_errno(listed.value()));
+    return error_from_errno(listed.value());
   }
   std::sort(folders.begin(), folders.end());
   for (const auto& [name, folder] : folders) subkeys.push_back(subkey_entry(folder));

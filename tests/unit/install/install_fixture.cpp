@@ -28,7 +28,8 @@ std::string payload_bytes(const std::vector<PayloadFile>& files) {
   write_patch_header(sink, {"9.1.0", "9.1.0", "Tarnwick 2009", "TK2009", "tk.exe", "9"});
   write_count_block(sink, static_cast<std::uint32_t>(files.size()));
   for (const auto& file : files) {
-    write_file_entry(sink, {file.name, static_cast<std::uint32_t>(file.blocks.size())});
+    write_text_block(sink, file.name);
+    write_count_block(sink, static_cast<std::uint32_t>(file.blocks.size()));
     for (const auto& block : file.blocks) {
       write_block(sink, block.data(), static_cast<std::uint32_t>(block.size()));
     }

@@ -62,7 +62,7 @@ class InstallTest : public testing::Test {
   std::string folder;
   ApplicationSettings settings;  // copied into the request by install()
   RecordingReporter reporter;
-  InstallRequest request{reporter};
+  InstallRequest request{reporter, {}, {}, 0, {}, {}, {}, {}};
   InstallResult result;  // of the last install()
 };
 

@@ -246,7 +246,7 @@ TEST_F(BuilderTest, RelativeFolderPacksAsItsAbsoluteForm) {
   std::string result;
   ASSERT_TRUE(build(result)) << result;
   const std::string absolute = test::read_file(state.patcherName);
-  for (const std::string relative :
+  for (const std::string& relative :
        {source.path().filename().string(), source.path().filename().string() + "/."}) {
     ASSERT_EQ(platform::set_current_directory(source.path().parent_path().string()),
               platform::error::kSuccess);

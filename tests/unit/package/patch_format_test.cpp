@@ -40,7 +40,8 @@ std::vector<std::uint8_t> write_worked_example() {
   MemorySink sink;
   write_patch_header(sink, demo_header());
   write_count_block(sink, 1);
-  write_file_entry(sink, {"\\a.txt", block_count_for(3)});
+  write_text_block(sink, "\\a.txt");
+  write_count_block(sink, block_count_for(3));
   write_block(sink, "abc", 3);
   return sink.bytes();
 }
@@ -139,7 +140,8 @@ TEST(PatchFormat, CountBlocksTakeTheirFirstFourBytes) {
     EXPECT_EQ(source.remaining(), c.left);
   }
   MemorySink sink;
-  write_file_entry(sink, {"\\sub\\empty.dat", block_count_for(0)});
+  write_text_block(sink, "\\sub\\empty.dat");
+  write_count_block(sink, block_count_for(0));
   MemorySource source(sink.bytes());
   PatchFileEntry entry;
   ASSERT_TRUE(read_entry(source, entry));
