@@ -143,10 +143,10 @@ mkdir -p "$work/no application"
 unattended "$work/patch" -install_folder "$work/no application"
 expect_eq "a folder without tk.exe: exit code" "$?" "11"
 
-echo "# a -log that is not a regular file is refused, and the run goes on"
+echo "# a -log that is not a regular file is refused at once, and the run goes on"
 echo target >"$work/log target" && ln -s "$work/log target" "$work/link.log"
-mkdir -p "$work/log folder"
-for log in "$work/link.log" "$work/log folder"; do
+mkdir -p "$work/log folder" && mkfifo "$work/log fifo"
+for log in "$work/link.log" "$work/log folder" "$work/log fifo" /dev/null; do
   fresh_installation
   unattended "$work/patch" -log "$log"
   expect_eq "${log##*/}: exit code" "$?" "0"

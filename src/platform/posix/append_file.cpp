@@ -14,11 +14,18 @@ AppendFile::~AppendFile() {
 }
 
 ErrorCode AppendFile::open(const std::string& path) noexcept {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  // A symbolic link is refused as Windows refuses a reparse point here.
-  if (fd < 0) return errno == ELOOP ? error::kAccessDenied : error_from_errno(errno);
+  // O_NONBLOCK: a fifo without a reader fails at once (ENXIO) instead of
+  // waiting for one; anything but a regular file is then refused below.
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  // A symbolic link, a fifo or a socket is refused as a folder is.
+  if (fd < 0) {
+    return errno == ELOOP || errno == ENXIO || errno == EOPNOTSUPP ? error::kAccessDenied
+                                                                   : error_from_errno(errno);
+  }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) != 0) {
     ::close(fd);
     return error::kAccessDenied;
   }
