@@ -1,6 +1,5 @@
 // What the main dialog does to its window: control texts, enabled states,
-// redraws, closing, the file-open prompt and the boxes. The Windows dialog
-// host and the Linux console front-end implement it; tests record it.
+// redraws, closing, the file-open prompt and the boxes.
 #pragma once
 
 #include <functional>
@@ -12,6 +11,8 @@
 
 namespace mendkit {
 
+// The Windows dialog host and the Linux console front-end implement it;
+// tests record it.
 class DialogView : public Reporter, public FilePrompt {
  public:
   virtual void set_control_text(int id, const std::string& text) = 0;

@@ -1,3 +1,5 @@
+// The program title shown with reported file errors: the executable's name
+// without folder or extension.
 #include "app/guarded_dispatch.h"
 
 #include "platform/process.h"

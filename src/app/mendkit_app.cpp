@@ -1,3 +1,4 @@
+// The application's start: runs the main dialog and keeps its exit code.
 #include "app/mendkit_app.h"
 
 #include "app/mendkit_dialog.h"

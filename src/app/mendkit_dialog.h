@@ -1,6 +1,5 @@
 // The program's only window: it holds the working state, keeps the display
 // in step with it, and runs the pack or the install from its Build button.
-// Everything here is portable; the window itself is a DialogView.
 #pragma once
 
 #include <optional>
@@ -42,6 +41,7 @@ enum : int {
 // The exit code of an unattended install that ran.
 int exit_code_for(InstallOutcome outcome);
 
+// Everything here is portable; the window itself is a DialogView.
 class MendkitDialog {
  public:
   // Parses the command line (argv[0], the program, is skipped).

@@ -1,8 +1,5 @@
 // The dialog's window as the runs see it: the front-end's view, with the
-// reporting the command line asks for on top. "-log FILE" appends every
-// debugger record to FILE as well; an unattended install ("-install_patch_data")
-// shows no box that would wait for a person: a box's caption and text become
-// one debugger record "<caption>: <text>" (and a line on standard error).
+// reporting the command line asks for on top.
 #pragma once
 
 #include <string>
@@ -12,6 +9,10 @@
 
 namespace mendkit {
 
+// "-log FILE" appends every debugger record to FILE as well; an unattended
+// install ("-install_patch_data") shows no box that would wait for a person:
+// a box's caption and text become one debugger record "<caption>: <text>"
+// (and a line on standard error).
 class ReportingView final : public DialogView {
  public:
   // logPath empty: no log file. A log file that cannot be opened is said

@@ -1,3 +1,4 @@
+// Detecting another running copy of the application through its named mutex.
 #include "app/running_application.h"
 
 #include <algorithm>

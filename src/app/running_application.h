@@ -1,3 +1,5 @@
+// Whether the application being patched is running, told by a named mutex
+// it holds under its long name.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Composing the main window's title.
 #include "app/window_title.h"
 
 namespace mendkit {

@@ -1,3 +1,4 @@
+// The main window's title: short name, version and the program's mode.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The settings' single instance, its marker taken from this program's image.
 #include "core/application_settings.h"
 
 #include "core/image_marker.h"

@@ -1,6 +1,5 @@
 // The process-wide application settings: the texts that name the application
-// being patched. They hold their defaults until the command line (packer) or
-// the patch header (installer) changes them.
+// being patched.
 #pragma once
 
 #include <string>
@@ -15,6 +14,8 @@ inline constexpr const char* kPathValueName = "Path";
 inline constexpr const char* kPartnerValueName = "Partner";
 inline constexpr const char* kDefaultFolderPrefix = "Larkmoor\\";
 
+// The texts hold their defaults until the command line (packer) or the patch
+// header (installer) changes them.
 struct ApplicationSettings {
   std::string applicationShortName = "TK2009";
   std::string applicationLongName = "Tarnwick 2009";

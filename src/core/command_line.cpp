@@ -1,3 +1,5 @@
+// Reading options from the command line and applying them to the settings
+// and the dialog's state.
 #include "core/command_line.h"
 
 #include "core/application_settings.h"

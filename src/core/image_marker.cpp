@@ -1,3 +1,4 @@
+// The marker's bytes as built into this program, and reading them back.
 #include "core/image_marker.h"
 
 namespace mendkit {

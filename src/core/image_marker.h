@@ -1,9 +1,5 @@
-// The data-offset marker as it stands in this program's image: a 26-character
-// text that the packer overwrites, in each copy it makes, with the file offset
-// at which that copy's payload begins.
-//
-//   unstamped (as built): "patch update data" + 9 characters without "z"
-//   stamped:              "patch update data" + "z" + offset as "%8X"
+// The data-offset marker in this program's image, which the packer stamps,
+// in each copy it makes, with the file offset of that copy's payload.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +7,9 @@
 
 namespace mendkit {
 
+// The marker's 26 characters:
+//   unstamped (as built): "patch update data" + 9 characters without "z"
+//   stamped:              "patch update data" + "z" + offset as "%8X"
 inline constexpr std::size_t kDataOffsetMarkerLength = 26;
 
 // The marker exactly as it stands in this program's image: unstamped in a

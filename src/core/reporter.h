@@ -1,12 +1,13 @@
 // What a run may do to the outside world: the two status lines, message
-// boxes and the debugger log. The Windows dialog, the Linux console front-end
-// and the tests' recording fake each implement it.
+// boxes and the debugger log.
 #pragma once
 
 #include <string>
 
 namespace mendkit {
 
+// The Windows dialog, the Linux console front-end and the tests' recording
+// fake each implement it.
 class Reporter {
  public:
   virtual ~Reporter() = default;

@@ -1,3 +1,4 @@
+// Scanning major.minor.build with "%d" semantics, overflow included.
 #include "core/version_triple.h"
 
 #include <cctype>

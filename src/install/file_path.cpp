@@ -1,3 +1,5 @@
+// Cleaning paths: trimming, unquoting, expanding variables, resolving
+// "." and ".." segments and dropping the long-path prefix.
 #include "install/file_path.h"
 
 #include "platform/path_functions.h"

@@ -1,12 +1,13 @@
-// A file-system path as the installer takes it from settings, the registry
-// or the user: cleaned of the blanks, quotes and variable references that
-// such texts carry, then extended and taken apart.
+// CFilePath: a file-system path as the installer takes it from settings, the
+// registry or the user.
 #pragma once
 
 #include <string>
 
 namespace mendkit {
 
+// Such texts carry blanks, quotes and variable references; a path is cleaned
+// of them first, then extended and taken apart.
 class CFilePath {
  public:
   CFilePath() = default;

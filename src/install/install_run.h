@@ -1,6 +1,5 @@
-// The install run: checks the versions once more, reads the payload from the
-// patch executable, writes every file into the installation folder, tidies
-// digital-download executables and records the new version and folder.
+// The install run: reads the payload from the patch executable and writes
+// every file into the installation folder.
 #pragma once
 
 #include "install/install_request.h"
@@ -9,6 +8,10 @@ namespace mendkit {
 
 class BufferedFileSource;
 
+// The run checks the versions once more, reads the payload, writes every
+// file, tidies digital-download executables and records the new version and
+// folder.
+//
 // Installs the payload of request.programPath. A run that fails writes no
 // record; files it replaced stay replaced. A refusal of the file layer is
 // raised as FileError and ends the run where it stands.

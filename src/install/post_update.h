@@ -1,13 +1,15 @@
 // After a complete update: keep only the executable that belongs to this
-// installation's digital-download partner. Other partners' executables
-// (the application's title, "_", a partner name, ".exe") are deleted, and a
-// partner's own executable takes the application executable's place.
+// installation's digital-download partner.
 #pragma once
 
 namespace mendkit {
 
 struct InstallRequest;
 
+// Other partners' executables (the application's title, "_", a partner name,
+// ".exe") are deleted, and a partner's own executable takes the application
+// executable's place.
+//
 // Works in request.installationFolder for request.digitalPartner and reports
 // only to the debugger log; delete and rename failures are logged with the
 // errno value the C runtime gives them, and the processing goes on. Clearing

@@ -1,3 +1,4 @@
+// The version comparisons that allow or refuse an update, and their messages.
 #include "install/version_rules.h"
 
 #include <limits>

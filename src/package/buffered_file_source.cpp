@@ -1,3 +1,5 @@
+// Serving reads from the buffer, refilling it, and passing large reads
+// straight to the file.
 #include "package/buffered_file_source.h"
 
 #include <algorithm>

@@ -1,7 +1,5 @@
-// The open payload file read through one bounded buffer: small reads (the
-// 4-byte lengths, names, counts) come from memory, so the installer makes
-// one read call per buffer's worth of payload however small its blocks are.
-// Reads are positional: moving ahead or back costs no system call.
+// The open payload file read through one bounded buffer, so that small reads
+// come from memory.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +11,10 @@
 
 namespace mendkit {
 
+// Small reads (the 4-byte lengths, names, counts) are served from the
+// buffer, so the installer makes one read call per buffer's worth of payload
+// however small its blocks are. Reads are positional: moving ahead or back
+// costs no system call.
 class BufferedFileSource final : public ByteSource {
  public:
   static constexpr std::size_t kBufferSize = 256 * 1024;

@@ -1,3 +1,5 @@
+// Finding the marker in a program image, stamping the payload's offset into
+// it, and reading that offset back.
 #include "package/data_offset_marker.h"
 
 #include <algorithm>

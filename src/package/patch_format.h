@@ -1,8 +1,5 @@
 // The payload a patch executable carries after its program image, and the one
-// place where its blocks and records are written and read:
-//   PatchHeader (six text blocks), the fileCount block, then per file a
-//   PatchFileEntry (name text block, blockCount block) and its data blocks.
-// A block is a 4-byte unsigned little-endian length N followed by N bytes.
+// place where its blocks and records are written and read.
 #pragma once
 
 #include <array>
@@ -14,6 +11,10 @@
 
 namespace mendkit {
 
+// Layout: PatchHeader (six text blocks), the fileCount block, then per file a
+// PatchFileEntry (name text block, blockCount block) and its data blocks.
+// A block is a 4-byte unsigned little-endian length N followed by N bytes.
+//
 // A file's data goes in blocks of this many bytes, the last one holding the
 // remainder (1 to kDataBlockSize bytes).
 inline constexpr std::uint32_t kDataBlockSize = 10000;

@@ -1,3 +1,5 @@
+// Checking stored names: separators, device names and segments that would
+// leave the installation folder.
 #include "package/stored_name.h"
 
 #include <algorithm>

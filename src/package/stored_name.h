@@ -1,6 +1,5 @@
 // The names files are stored under in a payload: relative paths that begin
-// with a separator ("\a\b.txt") and are installed below the installation
-// folder. A name is confined when it cannot reach outside that folder.
+// with a separator ("\a\b.txt"), installed below the installation folder.
 #pragma once
 
 #include <string>
@@ -18,6 +17,8 @@ inline constexpr NameRules kInstallerNameRules = NameRules::windows;
 inline constexpr NameRules kInstallerNameRules = NameRules::linux;
 #endif
 
+// A name is confined when it cannot reach outside the installation folder.
+//
 // True when the stored name begins with a separator and every component is
 // a plain name: none is empty (so no network path), "." or "..", and no ":"
 // stands anywhere (so no drive letter or stream). Either separator counts.

@@ -1,12 +1,13 @@
-// The single-byte code page of the Linux stand-ins: Windows-1252, the ANSI
-// code page of English and Western European Windows, of which Latin-1 is
-// the part from 0xA0 up.
+// The single-byte code page of the Linux stand-ins: Windows-1252.
 #pragma once
 
 #include <cstdint>
 
 namespace mendkit::pe {
 
+// Windows-1252 is the ANSI code page of English and Western European
+// Windows; Latin-1 is its part from 0xA0 up.
+//
 // The UTF-16 unit a code-page byte stands for. The five bytes that
 // Windows-1252 leaves undefined stand for the control character of the same
 // value, as Windows maps them.

@@ -1,8 +1,4 @@
 // Where the bytes of a PE image come from, read with every offset checked.
-//
-// A read names an absolute offset and a count and succeeds only when every
-// byte lies inside the image, so a damaged offset or size in the image can
-// never lead outside it.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +23,9 @@ struct Extent {
   }
 };
 
+// A read names an absolute offset and a count and succeeds only when every
+// byte lies inside the image, so a damaged offset or size in the image can
+// never lead outside it.
 class ImageSource {
  public:
   virtual ~ImageSource() = default;

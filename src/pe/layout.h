@@ -1,6 +1,4 @@
-// The headers of a PE image (PE32 or PE32+) that lead to its resources: the
-// resource data directory and the section table, which maps relative virtual
-// addresses (RVAs) to places in the file.
+// The headers of a PE image (PE32 or PE32+) that lead to its resources.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +9,8 @@
 
 namespace mendkit::pe {
 
+// The resource data directory and the section table, which maps relative
+// virtual addresses (RVAs) to places in the file.
 struct Section {
   std::uint32_t virtualAddress = 0;
   std::uint32_t rawSize = 0;    // bytes of the section stored in the file

@@ -1,6 +1,4 @@
-// The resource directory of a PE image: type, name and language levels,
-// each a table of entries, leading to a data entry that gives the RVA and
-// size of the resource's bytes.
+// The resource directory of a PE image, and the version resource found in it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +9,8 @@
 
 namespace mendkit::pe {
 
+// The directory has type, name and language levels, each a table of entries,
+// leading to a data entry that gives the RVA and size of the resource's bytes.
 inline constexpr std::uint16_t kVersionResourceType = 16;  // RT_VERSION
 inline constexpr std::uint16_t kVersionResourceName = 1;   // VS_VERSION_INFO
 

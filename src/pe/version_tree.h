@@ -1,10 +1,4 @@
 // Queries against the tree of a version resource (VS_VERSIONINFO).
-//
-// Every node starts with three 16-bit numbers: its length in bytes with its
-// children, the length of its value, and its type (0 binary, otherwise
-// text, whose value length counts UTF-16 units). Its key follows, a UTF-16
-// text with a terminating zero, then the value and then the children, each
-// of them starting at a multiple of 4 bytes from the node.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +9,12 @@
 
 namespace mendkit::pe {
 
+// Every node starts with three 16-bit numbers: its length in bytes with its
+// children, the length of its value, and its type (0 binary, otherwise
+// text, whose value length counts UTF-16 units). Its key follows, a UTF-16
+// text with a terminating zero, then the value and then the children, each
+// of them starting at a multiple of 4 bytes from the node.
+//
 // Smallest node: the three numbers of its header.
 inline constexpr std::size_t kNodeHeaderSize = 6;
 

@@ -1,6 +1,5 @@
 // A text file that lines are appended to, each written through at once: the
-// optional log file of the debugger channel. It is never a folder, a device
-// or a symbolic link, so a log option cannot be turned against another file.
+// optional log file of the debugger channel.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,8 @@
 
 namespace mendkit::platform {
 
+// It is never a folder, a device or a symbolic link, so a log option cannot
+// be turned against another file.
 class AppendFile {
  public:
   AppendFile() = default;

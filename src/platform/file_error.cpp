@@ -1,3 +1,4 @@
+// Mapping system error codes to file-error causes, and the error's messages.
 #include "platform/file_error.h"
 
 namespace mendkit::platform {

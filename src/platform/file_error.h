@@ -1,6 +1,5 @@
 // The one error the file layer raises: an operation on an already opened file
-// that the system refused. It carries the cause, the file's full path and the
-// system code, and is reported in one place by the dialog's message dispatch.
+// that the system refused.
 #pragma once
 
 #include <exception>
@@ -34,6 +33,8 @@ FileErrorCause file_error_cause_for(ErrorCode code);
 // The text shown for a cause; "%1" stands for the file's full path.
 const char* file_error_cause_text(FileErrorCause cause);
 
+// Carries the cause, the file's full path and the system code, and is
+// reported in one place by the dialog's message dispatch.
 class FileError : public std::exception {
  public:
   FileError(FileErrorCause cause, std::string path, ErrorCode systemCode);

@@ -1,8 +1,5 @@
 // The file-system operations the installer performs in an installation
-// folder: existence, attributes, folders, deletion, a replacing rename and
-// listing a folder. Failures answer the system code (kSuccess is 0). On
-// Windows a path of 248 characters or more goes to the wide functions in its
-// extended (\\?\) form, so names beyond MAX_PATH work.
+// folder: existence, attributes, folders, deletion, renaming and listing.
 #pragma once
 
 #include <string>
@@ -13,6 +10,10 @@
 
 namespace mendkit::platform {
 
+// Failures answer the system code (kSuccess is 0). On Windows a path of 248
+// characters or more goes to the wide functions in its extended (\\?\) form,
+// so names beyond MAX_PATH work.
+//
 // True when there is a file or a folder at path. On Linux a symbolic link
 // counts even when what it names is missing.
 bool path_exists(const std::string& path);

@@ -1,8 +1,4 @@
-// Text operations on file-system paths. On Windows each is the SHLWAPI or
-// KERNEL32 function of the same purpose, which examines the text character
-// by character in the ANSI code page (so a double-byte character whose
-// second byte is a backslash is not taken for a separator). On Linux the same
-// rules apply to bytes, with "/" as the separator.
+// Text operations on file-system paths, alike on Windows and Linux.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +6,12 @@
 
 namespace mendkit::platform {
 
+// On Windows each is the SHLWAPI or KERNEL32 function of the same purpose,
+// which examines the text character by character in the ANSI code page (so a
+// double-byte character whose second byte is a backslash is not taken for a
+// separator). On Linux the same rules apply to bytes, with "/" as the
+// separator.
+//
 // Every %NAME% of a defined variable replaced by its value; a reference to an
 // undefined variable stays as written. Windows: ExpandEnvironmentStringsA
 // (names ignore case); the text unchanged when the call fails.

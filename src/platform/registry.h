@@ -1,13 +1,5 @@
 // The registry as the registry class sees it: the ADVAPI32 functions it
-// calls, with their names, their shapes and their error codes (LONG), but
-// without <windows.h>. On Windows each one forwards to the system; on Linux a
-// file-backed store below MENDKIT_REGISTRY_DIR stands behind them (see
-// platform/posix/registry_store.cpp).
-//
-// Differences from the Windows types: a key handle is an integer the size of
-// a pointer (0 is no key), times are FILETIME values as one 64-bit number,
-// booleans are bool, and security attributes, security descriptors and event
-// handles are opaque. None of these functions throws.
+// calls, with their names, shapes and error codes, but without <windows.h>.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +8,14 @@
 
 namespace mendkit::platform {
 
+// On Windows each function forwards to the system; on Linux a file-backed
+// store below MENDKIT_REGISTRY_DIR stands behind them (see
+// platform/posix/registry_store.cpp).
+//
+// Differences from the Windows types: a key handle is an integer the size of
+// a pointer (0 is no key), times are FILETIME values as one 64-bit number,
+// booleans are bool, and security attributes, security descriptors and event
+// handles are opaque. None of these functions throws.
 using RegKey = std::uintptr_t;   // an open key (HKEY); 0 is none
 using RegStatus = ErrorCode;     // the system code of the call (LONG); 0 is success
 using RegSam = std::uint32_t;    // access rights and view (REGSAM)

@@ -1,6 +1,5 @@
 // New content for a file, written beside it and put in place with one
-// replacing rename, so the target is never left half-written: it keeps its
-// old content (or stays absent) unless commit() succeeds.
+// replacing rename, so the target is never left half-written.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +10,8 @@
 
 namespace mendkit::platform {
 
+// The target keeps its old content (or stays absent) unless commit()
+// succeeds.
 class ReplacementFile {
  public:
   // Appended to the target's name for the file the new content goes to:

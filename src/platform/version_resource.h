@@ -1,24 +1,5 @@
 // Version resources of executable files: stand-ins with the shapes of the
 // Windows version API (VERSION.dll) and of the thread locale (KERNEL32).
-//
-// On Windows these forward to the system. On Linux a reader of the PE format
-// gives the same answers for the queries the program makes:
-//
-// - GetFileVersionInfoSizeA answers the size of the block to allocate: twice
-//   the version resource plus 4 bytes, the room Windows keeps for the
-//   single-byte copies of string values; 0 when the file cannot be read, is
-//   not a PE image, has no version resource, or holds one that is damaged.
-// - GetFileVersionInfoA fills such a block: the raw resource (strings still in
-//   UTF-16) followed by "FE2X" and the conversion area.
-// - VerQueryValueA finds a sub-block by a path of names separated by "\",
-//   compared without regard to case. Binary values (the root block, a
-//   VS_FIXEDFILEINFO, and "\VarFileInfo\Translation") are answered in place;
-//   text values are converted to the single-byte code page into the block's
-//   conversion area, which is why the block is not const. The length of a
-//   text value is its converted bytes, as many as the resource declares
-//   (resource compilers count the terminating zero).
-// - GetThreadLocale answers the thread's locale; its low 16 bits are the
-//   language identifier (0x0409 US English, 0x0407 German, ...).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +27,25 @@ static_assert(sizeof(FixedFileInfo) == 52);
 
 inline constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 
+// On Windows these forward to the system. On Linux a reader of the PE format
+// gives the same answers for the queries the program makes:
+//
+// - GetFileVersionInfoSizeA answers the size of the block to allocate: twice
+//   the version resource plus 4 bytes, the room Windows keeps for the
+//   single-byte copies of string values; 0 when the file cannot be read, is
+//   not a PE image, has no version resource, or holds one that is damaged.
+// - GetFileVersionInfoA fills such a block: the raw resource (strings still in
+//   UTF-16) followed by "FE2X" and the conversion area.
+// - VerQueryValueA finds a sub-block by a path of names separated by "\",
+//   compared without regard to case. Binary values (the root block, a
+//   VS_FIXEDFILEINFO, and "\VarFileInfo\Translation") are answered in place;
+//   text values are converted to the single-byte code page into the block's
+//   conversion area, which is why the block is not const. The length of a
+//   text value is its converted bytes, as many as the resource declares
+//   (resource compilers count the terminating zero).
+// - GetThreadLocale answers the thread's locale; its low 16 bits are the
+//   language identifier (0x0409 US English, 0x0407 German, ...).
+//
 // Size of the block that GetFileVersionInfoA needs for fileName, or 0 when
 // the file has no readable version resource. handle, when given, is set to 0.
 std::uint32_t GetFileVersionInfoSizeA(const char* fileName, std::uint32_t* handle);

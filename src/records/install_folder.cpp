@@ -1,3 +1,5 @@
+// Locating the installation folder: the record, the default place, or the
+// user's choice; a folder counts only if the application's program is in it.
 #include "records/install_folder.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 // Finding the folder the application is installed in: from the record's
-// "Path", else at its default place under Program Files, or where the user
-// points with Browse. A folder counts only when the executable is in it.
+// "Path", else at its default place under Program Files, or by Browse.
 #pragma once
 
 #include <string>
@@ -22,6 +21,8 @@ std::string InstalledExePath(const std::string& folder, const ApplicationSetting
 // at which the file system has an entry.
 bool install_path_exists(const std::string& path);
 
+// A folder counts only when the executable is in it.
+//
 // The installation folder, or empty; sets installedExecutable to the
 // application executable. A registry that cannot be reached is shown in a
 // message box and gives an empty folder.

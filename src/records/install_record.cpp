@@ -1,3 +1,5 @@
+// Reading and writing the installation record's values, reporting registry
+// failures.
 #include "records/install_record.h"
 
 #include <array>

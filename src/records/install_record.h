@@ -1,10 +1,5 @@
 // The installation record: one registry key per application below
-// HKEY_LOCAL_MACHINE\SOFTWARE\Larkmoor Ltd\Installs, named after the
-// application short name, holding "Version" (the installed version), "Path"
-// (the installation folder) and "Partner" (the digital-download partner).
-// Each operation opens its own connection and closes it when it ends. A
-// missing key or value is no error for the readers; a registry that cannot
-// be reached, and a record that cannot be written, are shown in a message box.
+// HKEY_LOCAL_MACHINE\SOFTWARE\Larkmoor Ltd\Installs.
 #pragma once
 
 #include <functional>
@@ -28,6 +23,13 @@ inline constexpr platform::RegSam kInstallRecordAccess =
 inline constexpr platform::RegSam kInstallRecordAccess = platform::kKeyAllAccess;
 #endif
 
+// The key is named after the application short name and holds "Version"
+// (the installed version), "Path" (the installation folder) and "Partner"
+// (the digital-download partner). Each operation opens its own connection and
+// closes it when it ends. A missing key or value is no error for the readers;
+// a registry that cannot be reached, and a record that cannot be written, are
+// shown in a message box.
+//
 // The record's key path: "SOFTWARE\Larkmoor Ltd\Installs\" and the short name.
 std::string InstallKeyPath(const ApplicationSettings& settings);
 

@@ -1,3 +1,5 @@
+// CRegistry's operations on top of the platform registry layer, keeping each
+// call's status as the last error code.
 #include "records/registry.h"
 
 #include <algorithm>

@@ -1,19 +1,4 @@
-// CRegistry: one connection to the registry of a computer. An object holds
-// at most one root key and at most one open key below it, remembers the
-// system error code of its last operation, and keeps the names and counters
-// of the open key. Operations answer true or false; GetLastErrorCode tells
-// why one failed. Besides the registry's own codes the class sets 87 for a
-// missing (null) name, file name, buffer or descriptor, 6 for a connection
-// to HKEY_CLASSES_ROOT or HKEY_CURRENT_USER of another computer, 8 when a
-// buffer cannot be had, and 1064 when something was thrown inside Connect,
-// CreateKey, DeleteKeyTree, EnumValue or OpenKey.
-//
-// Names are C strings so that "no name" can be told apart from an empty one,
-// as the registry tells them apart. The operations are virtual; the typed
-// readers and writers and the forwarding overloads reach the registry only
-// through QueryValue, SetValue and QueryInfoKey, so a derived class that
-// replaces those changes them all. An object is used by one thread at a time
-// and closes whatever it holds when it goes.
+// CRegistry: one connection to the registry of a computer.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +9,21 @@
 
 namespace mendkit {
 
+// An object holds at most one root key and at most one open key below it,
+// remembers the system error code of its last operation, and keeps the names
+// and counters of the open key. Operations answer true or false;
+// GetLastErrorCode tells why one failed. Besides the registry's own codes the
+// class sets 87 for a missing (null) name, file name, buffer or descriptor, 6
+// for a connection to HKEY_CLASSES_ROOT or HKEY_CURRENT_USER of another
+// computer, 8 when a buffer cannot be had, and 1064 when something was thrown
+// inside Connect, CreateKey, DeleteKeyTree, EnumValue or OpenKey.
+//
+// Names are C strings so that "no name" can be told apart from an empty one,
+// as the registry tells them apart. The operations are virtual; the typed
+// readers and writers and the forwarding overloads reach the registry only
+// through QueryValue, SetValue and QueryInfoKey, so a derived class that
+// replaces those changes them all. An object is used by one thread at a time
+// and closes whatever it holds when it goes.
 class CRegistry {
  public:
   CRegistry();

@@ -1,3 +1,5 @@
+// Loading a file's version resource and answering queries against its
+// translation tables.
 #include "records/version_info.h"
 
 #include <cstdio>

@@ -1,7 +1,4 @@
-// Version information of executable files: CVersionInfo loads the version
-// resource of a file and answers queries against its translation tables;
-// ReadExeProductVersion turns an executable's "ProductVersion" into the
-// dotted text that the version rules parse with "%d.%d.%d".
+// Version information of executable files: CVersionInfo and ReadExeProductVersion.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +12,10 @@ namespace mendkit {
 
 struct DialogState;
 
+// Loads the version resource of a file and answers queries against its
+// translation tables; ReadExeProductVersion below turns an executable's
+// "ProductVersion" into the dotted text that the version rules parse with
+// "%d.%d.%d".
 class CVersionInfo {
  public:
   // Loads the version resource of fileName; valid() tells whether it worked.

@@ -1,3 +1,4 @@
+// The console front-end's printing and its loop of status updates on Linux.
 #include "app/console/console_front_end.h"
 
 #include <unistd.h>

@@ -1,8 +1,4 @@
-// The Linux face of the main dialog: a console front-end. It prints the
-// title, the folder field, the status lines and the buttons' states when they
-// change, takes one command a line (empty line: the default button;
-// "browse PATH"; "exit"; end of input: Exit), and writes message boxes to the
-// error stream, acknowledging them itself without consuming input.
+// The Linux face of the main dialog: a console front-end.
 #pragma once
 
 #include <chrono>
@@ -18,6 +14,10 @@ namespace mendkit {
 
 class MendkitDialog;
 
+// Prints the title, the folder field, the status lines and the buttons'
+// states when they change, takes one command a line (empty line: the default
+// button; "browse PATH"; "exit"; end of input: Exit), and writes message boxes
+// to the error stream, acknowledging them itself without consuming input.
 class ConsoleFrontEnd final : public DialogView {
  public:
   ConsoleFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, bool terminal);

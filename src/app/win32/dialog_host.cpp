@@ -1,6 +1,4 @@
-// The main dialog as a real Win32 dialog from template 102. The dialog
-// procedure hands every message to MendkitDialog inside run_guarded, so no
-// C++ exception ever unwinds through the system's window code.
+// The main dialog as a real Win32 dialog from template 102.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -207,6 +205,9 @@ INT_PTR handle_message(DialogHost& host, UINT message, WPARAM wParam) {
   }
 }
 
+// Hands every message to MendkitDialog inside run_guarded, so no C++
+// exception ever unwinds through the system's window code.
+//
 // Every message the dialog handles goes through run_guarded: a FileError
 // (or anything else thrown) ends that message's action and is shown, and
 // never unwinds into the system's window code. WM_INITDIALOG still answers

@@ -1,3 +1,5 @@
+// The append-only file on POSIX: opened with O_APPEND, refusing links and
+// anything but a regular file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,5 @@
 // Linux stand-in for the debugger output channel: a record is one datagram
-// sent to the socket path in MENDKIT_DEBUG_SOCKET. Without a listener (or
-// without the variable) the record is dropped at once. A listener that falls
-// behind is waited for, up to a second a record, so no record is lost to a
-// full queue (a datagram socket queues only a few).
+// sent to the socket path in MENDKIT_DEBUG_SOCKET.
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -15,6 +12,9 @@
 
 namespace mendkit::platform {
 
+// Without a listener (or without the variable) the record is dropped at
+// once. A listener that falls behind is waited for, up to a second a record,
+// so no record is lost to a full queue (a datagram socket queues only a few).
 void output_debug_string(const std::string& record) {
   const char* path = std::getenv("MENDKIT_DEBUG_SOCKET");
   if (path == nullptr || *path == '\0') return;

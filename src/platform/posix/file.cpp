@@ -1,8 +1,4 @@
-// Linux stand-in for the Windows file layer. Sharing modes become advisory
-// flock locks taken right after opening: "share none" is an exclusive lock,
-// reading shared with readers is a shared lock. A file to be truncated is
-// opened without O_TRUNC, locked, and only then emptied, so a file held by
-// someone else is refused unharmed.
+// Linux stand-in for the Windows file layer, over file descriptors.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,6 +23,10 @@ int open_flags(OpenMode mode) {
   return flags;
 }
 
+// Sharing modes become advisory flock locks taken right after opening:
+// "share none" is an exclusive lock, reading shared with readers is a shared
+// lock. A file to be truncated is opened without O_TRUNC, locked, and only
+// then emptied, so a file held by someone else is refused unharmed.
 int lock_kind(OpenMode mode) {
   const bool sharedRead = mode.share == FileShare::readers && mode.access == FileAccess::read;
   return (sharedRead ? LOCK_SH : LOCK_EX) | LOCK_NB;

@@ -1,6 +1,4 @@
-// The installer's file-system operations on Linux. A symbolic link is an
-// entry of its own, as rename(2) and unlink(2) treat it: it exists even when
-// it names nothing, and clearing its attributes leaves what it names alone.
+// The installer's file-system operations on Linux.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +36,9 @@ struct DirCloser {
 
 }  // namespace
 
+// A symbolic link is an entry of its own, as rename(2) and unlink(2) treat
+// it: it exists even when it names nothing, and clearing its attributes
+// leaves what it names alone.
 bool path_exists(const std::string& path) {
   struct stat info {};
   return !path.empty() && ::lstat(path.c_str(), &info) == 0;

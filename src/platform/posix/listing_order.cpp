@@ -1,3 +1,4 @@
+// Sorting folder entries in NTFS order.
 #include "platform/posix/listing_order.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 // Linux stand-in for a named mutex: a Unix socket bound under the name in the
-// abstract namespace. The name is taken while the socket stays open, and the
-// kernel releases it when the process ends, however it ends.
+// abstract namespace.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 
 namespace mendkit::platform {
 
+// The name is taken while the socket stays open, and the kernel releases it
+// when the process ends, however it ends.
 bool hold_named_mutex(const std::string& name) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;

@@ -1,3 +1,5 @@
+// The path functions on Linux: %VAR% expansion from the environment and
+// stand-ins for the SHLWAPI path calls.
 #include <cstdlib>
 #include <vector>
 

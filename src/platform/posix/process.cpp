@@ -1,3 +1,4 @@
+// The program's own path on Linux, read from /proc/self/exe.
 #include <unistd.h>
 
 #include "platform/process.h"

@@ -1,18 +1,5 @@
 // Linux stand-in for the registry functions of ADVAPI32, over the
-// file-backed store of registry_store.cpp. Each function answers with the
-// code Windows gives in the same case: 2 for a missing key or value, 234 for
-// a name or data that does not fit the caller's buffer, 259 past the last
-// item, 5 for a right the handle was not opened with (or a key that still
-// has subkeys), 6 for a handle that is not open, 1018 for a key deleted
-// while open, 1015 for a key file that is damaged.
-//
-// What the store does not have: registry views (KEY_WOW64_* are accepted and
-// ignored, there is one view), volatile keys, hives and their files,
-// security descriptors and change notification. Creating a key with any
-// option but REG_OPTION_NON_VOLATILE, and RegLoadKeyA, RegUnLoadKeyA,
-// RegSaveKeyA, RegRestoreKeyA, RegReplaceKeyA, RegGetKeySecurity,
-// RegSetKeySecurity and RegNotifyChangeKeyValue fail with 120. Security
-// attributes given to RegCreateKeyExA are ignored.
+// file-backed store of registry_store.cpp.
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +15,20 @@
 #include "platform/registry.h"
 #include "platform/system_error.h"
 
+// Each function answers with the code Windows gives in the same case: 2 for
+// a missing key or value, 234 for a name or data that does not fit the
+// caller's buffer, 259 past the last item, 5 for a right the handle was not
+// opened with (or a key that still has subkeys), 6 for a handle that is not
+// open, 1018 for a key deleted while open, 1015 for a key file that is
+// damaged.
+//
+// What the store does not have: registry views (KEY_WOW64_* are accepted and
+// ignored, there is one view), volatile keys, hives and their files,
+// security descriptors and change notification. Creating a key with any
+// option but REG_OPTION_NON_VOLATILE, and RegLoadKeyA, RegUnLoadKeyA,
+// RegSaveKeyA, RegRestoreKeyA, RegReplaceKeyA, RegGetKeySecurity,
+// RegSetKeySecurity and RegNotifyChangeKeyValue fail with 120. Security
+// attributes given to RegCreateKeyExA are ignored.
 namespace mendkit::platform {
 
 namespace {

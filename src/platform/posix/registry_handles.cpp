@@ -1,3 +1,5 @@
+// The handle table of the Linux registry store: the predefined roots and the
+// keys opened below them.
 #include "platform/posix/registry_handles.h"
 
 #include <array>

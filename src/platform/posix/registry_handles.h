@@ -1,6 +1,5 @@
 // The keys this process has open in the Linux registry store, by handle: the
-// stand-in for the system's handle table. The predefined root keys are
-// always open, with every right.
+// stand-in for the system's handle table.
 #pragma once
 
 #include <optional>
@@ -17,6 +16,7 @@ struct OpenedKey {
 
 // The open key behind a handle; none for a handle that is not open.
 std::optional<OpenedKey> find_handle(RegKey handle);
+// The predefined root keys are always open, with every right.
 bool is_predefined(RegKey handle);
 // A new handle for a key; handles are never reused within a process.
 RegKey add_handle(OpenedKey opened);

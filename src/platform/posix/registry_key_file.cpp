@@ -1,23 +1,4 @@
-// The byte format of a key file in the Linux registry store. All numbers are
-// unsigned little-endian; a text is a u32 byte count and the bytes, with no
-// terminating zero.
-//
-//   offset  size  field
-//   0       8     "MKREGKEY"
-//   8       4     format version: 1
-//   12      4     body size B
-//   16      B     body:
-//                   text  the key's name
-//                   text  the key's class
-//                   u64   last write time (FILETIME)
-//                   u32   value count N
-//                   N times: text name, u32 type, text data (the exact bytes)
-//   16 + B  4     CRC-32 (IEEE 802.3) of bytes 0 .. 16 + B
-//
-// A file is taken only when it is exactly 20 + B bytes long, every count fits
-// in what remains, nothing is left over and the checksum matches; anything
-// else is a corrupt key. Counts are checked before anything is allocated, so
-// a damaged count cannot ask for memory the file does not hold.
+// Writing and reading key files of the Linux registry store, checked whole.
 #include "platform/posix/registry_key_file.h"
 
 #include <array>
@@ -106,6 +87,25 @@ class Reader {
   std::string_view rest_;
 };
 
+// The byte format of a key file. All numbers are unsigned little-endian; a
+// text is a u32 byte count and the bytes, with no terminating zero.
+//
+//   offset  size  field
+//   0       8     "MKREGKEY"
+//   8       4     format version: 1
+//   12      4     body size B
+//   16      B     body:
+//                   text  the key's name
+//                   text  the key's class
+//                   u64   last write time (FILETIME)
+//                   u32   value count N
+//                   N times: text name, u32 type, text data (the exact bytes)
+//   16 + B  4     CRC-32 (IEEE 802.3) of bytes 0 .. 16 + B
+//
+// A file is taken only when it is exactly 20 + B bytes long, every count fits
+// in what remains, nothing is left over and the checksum matches; anything
+// else is a corrupt key. Counts are checked before anything is allocated, so
+// a damaged count cannot ask for memory the file does not hold.
 std::string encode_body(const KeyRecord& record) {
   std::string body;
   put_text(body, record.name);

@@ -1,6 +1,5 @@
-// Names in the Linux registry store. Key and value names are compared
-// without regard to case, as the Windows registry compares them; the store
-// folds ASCII letters to upper case, the order Windows sorts subkeys in.
+// Names in the Linux registry store, compared without regard to case as the
+// Windows registry compares them.
 #pragma once
 
 #include <string>
@@ -8,6 +7,8 @@
 
 namespace mendkit::platform::store {
 
+// The store folds ASCII letters to upper case, the order Windows sorts
+// subkeys in.
 inline std::string fold_name(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {

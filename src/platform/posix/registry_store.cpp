@@ -1,30 +1,4 @@
 // The Linux registry store: one folder per key, holding one file per key.
-//
-//   $MENDKIT_REGISTRY_DIR/                 default /var/lib/mendkit/registry
-//     .lock                                the lock file (flock)
-//     HKEY_LOCAL_MACHINE/                  one folder per root key
-//       .key                               the root key's own values, once it has any
-//       SOFTWARE/                          one folder per subkey, named by the
-//         LARKMOOR LTD/                    key's name in upper case, with "%",
-//           .key                           "/" and a leading "." written %XX
-//           .key.new                       a new version of .key being written
-//
-// A key exists exactly when its folder holds ".key" (a root key always
-// exists). The name as spelled when the key was made is kept in that file,
-// so names are found without regard to case and still enumerate as created.
-//
-// Keeping the store whole:
-// - Every change replaces a whole key file: the new content goes to
-//   ".key.new", is flushed to disk (fsync), and is renamed over ".key"; then
-//   the folder is flushed. A process killed at any point leaves either the
-//   old file or the new one, and a stale ".key.new" is simply overwritten.
-// - A new key's folder is made before its file is written, and a removed
-//   key's file goes before its folder, so a half-made or half-removed key
-//   never counts as existing. Parents are made before children and removed
-//   after them.
-// - Every change runs under an exclusive flock on ".lock" from reading the
-//   file to renaming the new one, so changes by different processes follow
-//   one another and none is lost; reads take the lock shared.
 #include "platform/posix/registry_store.h"
 
 #include <fcntl.h>
@@ -201,6 +175,20 @@ bool is_key_folder(const fs::directory_entry& entry) {
 
 }  // namespace
 
+// The store on disk:
+//
+//   $MENDKIT_REGISTRY_DIR/                 default /var/lib/mendkit/registry
+//     .lock                                the lock file (flock)
+//     HKEY_LOCAL_MACHINE/                  one folder per root key
+//       .key                               the root key's own values, once it has any
+//       SOFTWARE/                          one folder per subkey, named by the
+//         LARKMOOR LTD/                    key's name in upper case, with "%",
+//           .key                           "/" and a leading "." written %XX
+//           .key.new                       a new version of .key being written
+//
+// A key exists exactly when its folder holds ".key" (a root key always
+// exists). The name as spelled when the key was made is kept in that file,
+// so names are found without regard to case and still enumerate as created.
 fs::path store_folder() {
   const char* configured = std::getenv("MENDKIT_REGISTRY_DIR");
   return fs::path(configured != nullptr && *configured != '\0' ? configured
@@ -221,6 +209,18 @@ std::uint64_t filetime_now() {
   return kFiletimeUnixEpoch * 10'000'000ull + static_cast<std::uint64_t>(since1970.count()) / 100;
 }
 
+// Keeping the store whole:
+// - Every change replaces a whole key file: the new content goes to
+//   ".key.new", is flushed to disk (fsync), and is renamed over ".key"; then
+//   the folder is flushed. A process killed at any point leaves either the
+//   old file or the new one, and a stale ".key.new" is simply overwritten.
+// - A new key's folder is made before its file is written, and a removed
+//   key's file goes before its folder, so a half-made or half-removed key
+//   never counts as existing. Parents are made before children and removed
+//   after them.
+// - Every change runs under an exclusive flock on ".lock" from reading the
+//   file to renaming the new one, so changes by different processes follow
+//   one another and none is lost; reads take the lock shared.
 StoreLock::StoreLock(Kind kind) {
   const fs::path lockFile = store_folder() / kLockFileName;
   if (kind == Kind::exclusive) {

@@ -1,6 +1,4 @@
-// The Linux registry store's folders, its lock and its atomic writes. The
-// layout and the rules that keep it whole are described in
-// registry_store.cpp; the byte format of a key file in registry_key_file.cpp.
+// The Linux registry store's folders, its lock and its atomic writes.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +9,8 @@
 #include "platform/posix/registry_key_file.h"
 #include "platform/registry.h"
 
+// The layout and the rules that keep the store whole are described in
+// registry_store.cpp; the byte format of a key file in registry_key_file.cpp.
 namespace mendkit::platform::store {
 
 // A key: the name of its root key, then the names of the keys below it.

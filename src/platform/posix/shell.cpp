@@ -1,3 +1,4 @@
+// The Program Files folder on Linux: $MENDKIT_PROGRAM_FILES, else /opt.
 #include <cstdlib>
 
 #include "platform/shell.h"

@@ -1,6 +1,5 @@
-// Linux stand-in for the system's error texts: errno is translated into the
-// Windows code for the same condition, and the English Windows text of each
-// code the program can produce is kept here, so messages read alike on both.
+// Linux stand-in for the system's error texts, so that messages read alike on
+// both systems.
 #include <cerrno>
 #include <map>
 
@@ -9,6 +8,8 @@
 
 namespace mendkit::platform {
 
+// errno is translated into the Windows code for the same condition, and the
+// English Windows text of each code the program can produce is kept here.
 ErrorCode error_from_errno(int errnoValue) {
   switch (errnoValue) {
     case 0: return error::kSuccess;

@@ -1,9 +1,5 @@
-// Linux stand-ins for the Windows version API: the version resource is read
-// from the PE file itself, and the block has the layout Windows gives it, so
-// the answers are the same: the raw resource with its UTF-16 strings, "FE2X",
-// then an area of the same size where text values are converted to the
-// single-byte code page when they are queried. The thread locale comes from
-// the locale environment (pe/language.h).
+// Linux stand-ins for the Windows version API, reading the version resource
+// from the PE file itself.
 #include "platform/version_resource.h"
 
 #include <algorithm>
@@ -17,6 +13,11 @@
 #include "pe/version_tree.h"
 #include "platform/posix/pe_file_source.h"
 
+// The block has the layout Windows gives it, so the answers are the same:
+// the raw resource with its UTF-16 strings, "FE2X", then an area of the same
+// size where text values are converted to the single-byte code page when they
+// are queried. The thread locale comes from the locale environment
+// (pe/language.h).
 namespace mendkit::platform {
 
 namespace {

@@ -1,3 +1,5 @@
+// The append-only file on the Windows API, refusing reparse points and
+// anything but a disk file.
 #include <windows.h>
 
 #include "platform/append_file.h"

@@ -1,3 +1,4 @@
+// Debug output on the Windows API: OutputDebugStringA.
 #include <windows.h>
 
 #include "platform/debug_output.h"

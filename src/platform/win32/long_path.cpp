@@ -1,3 +1,5 @@
+// Long paths on the Windows API: widened, made absolute and given the \\?\
+// prefix.
 #include "platform/win32/long_path.h"
 
 #include <windows.h>

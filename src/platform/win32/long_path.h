@@ -1,7 +1,5 @@
-// Paths too long for the ANSI functions. CreateFileA, MoveFileExA,
-// SetFileAttributesA and the C runtime's narrow calls refuse a path of
-// MAX_PATH (260) characters or more, CreateDirectoryA already from 248. From
-// that length on a path goes to the wide function in its extended form.
+// Paths too long for the ANSI functions, handed to the wide functions in
+// their extended form.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +7,9 @@
 
 namespace mendkit::platform {
 
+// CreateFileA, MoveFileExA, SetFileAttributesA and the C runtime's narrow
+// calls refuse a path of MAX_PATH (260) characters or more, CreateDirectoryA
+// already from 248.
 inline constexpr std::size_t kLongPathLength = 248;
 
 inline bool is_long_path(const std::string& path) { return path.size() >= kLongPathLength; }

@@ -1,3 +1,4 @@
+// The named mutex on the Windows API: CreateMutexA, held until the process ends.
 #include <windows.h>
 
 #include "platform/named_mutex.h"

@@ -1,3 +1,5 @@
+// The path functions on the Windows API: ExpandEnvironmentStrings and the
+// SHLWAPI path calls, given buffers of at least MAX_PATH.
 #include <windows.h>
 #include <shlwapi.h>
 

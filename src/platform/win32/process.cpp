@@ -1,3 +1,4 @@
+// The program's own path on the Windows API: GetModuleFileNameA.
 #include <windows.h>
 
 #include "platform/process.h"

@@ -1,6 +1,4 @@
-// The registry functions of ADVAPI32 behind the seam's own types. Sizes pass
-// through locals of the Windows types, so nothing is read through a pointer
-// of another type; optional outputs stay null when the caller passes null.
+// The registry functions of ADVAPI32 behind the seam's own types.
 #include <windows.h>
 
 #include "platform/registry.h"
@@ -15,6 +13,10 @@ std::uint64_t from_filetime(const FILETIME& time) {
   return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+// Sizes pass through locals of the Windows types, so nothing is read through
+// a pointer of another type; optional outputs stay null when the caller passes
+// null.
+//
 // An optional DWORD in/out argument: a local copy while the call runs.
 class DwordArgument {
  public:

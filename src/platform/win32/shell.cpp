@@ -1,3 +1,4 @@
+// The Program Files folder on the Windows API (the x86 one on 64-bit builds).
 #include <windows.h>
 #include <shlobj.h>
 
