@@ -10,7 +10,7 @@
 #include "install/version_rules.h"
 #include "package/data_offset_marker.h"
 #include "platform/file.h"
-#include "platform/file_system.h"
+#include "platform/directory.h"
 #include "platform/path_separator.h"
 #include "platform/process.h"
 #include "records/install_folder.h"
@@ -168,7 +168,7 @@ InstallRequest MendkitDialog::install_request() {
 // script must not replace files under a running application either.
 int MendkitDialog::unattended_refusal() const {
   if (state.packerMode) return exit_code::kNotAPatch;
-  if (state.installationFolder.empty() || !platform::path_exists(state.installationFolder)) {
+  if (state.installationFolder.empty() || !platform::entry_exists(state.installationFolder)) {
     return exit_code::kNoInstallation;
   }
   if (!check_update_version().empty()) return exit_code::kVersionRefused;

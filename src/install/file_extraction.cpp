@@ -3,17 +3,16 @@
 #include "install/file_extraction.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "core/reporter.h"
 #include "core/reporting.h"
-#include "install/crt_errno.h"
 #include "install/install_request.h"
 #include "install/payload_walk.h"
 #include "package/buffered_file_source.h"
 #include "package/patch_format.h"
 #include "package/stored_name.h"
-#include "platform/file_system.h"
+#include "install/target_folders.h"
+#include "platform/held_folder.h"
 #include "platform/replacement_file.h"
 
 namespace mendkit {
@@ -30,8 +29,9 @@ std::string parent_of(const std::string& path) {
 
 }  // namespace
 
-FileExtraction::FileExtraction(const InstallRequest& request, std::uint32_t filesTotal)
-    : request_(request), filesTotal_(filesTotal), buffer_(kWriteBufferSize) {}
+FileExtraction::FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
+                               std::uint32_t filesTotal)
+    : request_(request), root_(root), filesTotal_(filesTotal), buffer_(kWriteBufferSize) {}
 
 ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::uint32_t index) {
   Reporter& reporter = request_.reporter;
@@ -43,15 +43,23 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
   reporter.debug_log("    Extracting file (" + std::to_string(index + 1) + "/" +
                      std::to_string(filesTotal_) + "): " + name + "\n        to: " + target);
   show_progress(index, name, "");
-  const std::string folder = parent_of(target);
-  if (!platform::path_exists(folder)) {
-    reporter.debug_log("   Creating folder: " + folder);
-    create_folder_path(folder, reporter);
+  const TargetName parts = split_stored_name(name);
+  platform::HeldFolder held;
+  if (open_folder_path(root_, parts.folders, held) != platform::error::kSuccess) {
+    reporter.debug_log("   Creating folder: " + parent_of(target));
+    create_folder_path(root_, parts.folders, reporter);
+    if (const platform::ErrorCode error = open_folder_path(root_, parts.folders, held)) {
+      return refuse_create(target, error);
+    }
   }
-  if (platform::path_exists(target)) platform::clear_attributes(target);
+  const platform::HeldFolder& folder = parts.folders.empty() ? root_ : held;
+  if (tidied_.insert(parent_of(target)).second) remove_leftover_temporaries(folder);
+  if (folder.kind_of(parts.leaf) == platform::EntryKind::file) folder.clear_attributes(parts.leaf);
 
   platform::ReplacementFile output;
-  if (const platform::ErrorCode error = output.open(target)) return refuse_create(target, error);
+  if (const platform::ErrorCode error = output.open(folder, parts.leaf)) {
+    return refuse_create(target, error);
+  }
   std::uint32_t blockCount = 0;
   if (!read_count_block(source, blockCount)) return {block_count_failure(target)};
   if (std::string error = copy_blocks(source, output, blockCount, index, name); !error.empty()) {
@@ -90,9 +98,7 @@ std::string FileExtraction::copy_blocks(BufferedFileSource& source,
 }
 
 ExtractionResult FileExtraction::refuse_create(const std::string& target, std::uint32_t code) {
-  report_system_error(request_.reporter, "Error creating update file - " + target, code,
-                      request_.settings);
-  return {"Error creating update file " + target, true};
+  return refuse_target(target, code, request_.reporter, request_.settings);
 }
 
 void FileExtraction::show_progress(std::uint32_t index, const std::string& storedName,
@@ -100,20 +106,6 @@ void FileExtraction::show_progress(std::uint32_t index, const std::string& store
   request_.reporter.set_status_lines(
       "Total files to be updated " + std::to_string(filesTotal_),
       "Updating file " + std::to_string(index + 1) + ": " + storedName + suffix);
-}
-
-void create_folder_path(const std::string& folder, Reporter& reporter) {
-  if (platform::path_exists(folder)) return;
-  const std::string parent = parent_of(folder);
-  // The climb ends at the root: "" for "/a" (Linux), "C:" for "C:\a".
-  if (!parent.empty() && !platform::path_exists(parent)) create_folder_path(parent, reporter);
-  const platform::ErrorCode code = platform::make_folder(folder);
-  // The log speaks the C runtime's errno, as a failed _mkdir would give it.
-  const long errnoValue = crt_errno_for(code);
-  if (code != platform::error::kSuccess && errnoValue != EEXIST) {
-    reporter.debug_log("\n\nERROR:\n    Failed to create folder: " + parent + "\n    in: " + folder +
-                       "\n    Error code: " + std::to_string(errnoValue));
-  }
 }
 
 }  // namespace mendkit

@@ -3,33 +3,35 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "install/payload_walk.h"
 
 namespace mendkit {
 
 class BufferedFileSource;
-class Reporter;
 struct InstallRequest;
 namespace platform {
+class HeldFolder;
 class ReplacementFile;
-}
+}  // namespace platform
 
 // How one record's extraction ended.
-struct ExtractionResult {
-  std::string error;           // empty when the file was put in place
-  bool targetRefused = false;  // the target could not be created or replaced
-};
+using ExtractionResult = RecordCheck;
 
 class FileExtraction {
  public:
-  FileExtraction(const InstallRequest& request, std::uint32_t filesTotal);
+  // root: the installation folder, held for the run.
+  FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
+                 std::uint32_t filesTotal);
 
-  // Extracts the record at the source's position (index: zero-based) into
-  // the installation folder followed by its stored name, creating missing
-  // folders. The new content goes to a temporary file beside the target and
-  // replaces it only when complete. A refusal of the file layer (a failed
-  // write, an attribute reset) is raised as FileError.
+  // Extracts the record at the source's position (index: zero-based) below
+  // the installation folder, creating missing folders. The new content goes
+  // to a temporary file beside the target and replaces it only when
+  // complete. A refusal of the file layer (a failed write, an attribute
+  // reset) is raised as FileError.
   ExtractionResult extract_file(BufferedFileSource& source, std::uint32_t index);
 
  private:
@@ -41,13 +43,10 @@ class FileExtraction {
                      const std::string& suffix);
 
   const InstallRequest& request_;
+  const platform::HeldFolder& root_;
   std::uint32_t filesTotal_;
   std::vector<std::uint8_t> buffer_;  // one bounded buffer for every file's blocks
+  std::set<std::string> tidied_;      // folders whose leftovers are gone
 };
-
-// Creates folder and any missing parents; the climb ends at an existing
-// folder or at a path without a parent. Failures other than an existing
-// folder go to the debugger log only.
-void create_folder_path(const std::string& folder, Reporter& reporter);
 
 }  // namespace mendkit

@@ -12,7 +12,7 @@
 #include "package/buffered_file_source.h"
 #include "package/patch_format.h"
 #include "platform/file.h"
-#include "platform/file_system.h"
+#include "platform/held_folder.h"
 #include "records/install_record.h"
 
 namespace mendkit {
@@ -33,8 +33,8 @@ InstallResult stop(InstallOutcome outcome, std::string text) { return {outcome, 
 
 // Extracts the records in order; stops at the first one that fails.
 void extract_all(BufferedFileSource& source, const InstallRequest& request,
-                 InstallResult& result) {
-  FileExtraction extraction(request, result.filesTotal);
+                 const platform::HeldFolder& root, InstallResult& result) {
+  FileExtraction extraction(request, root, result.filesTotal);
   while (result.filesDone < result.filesTotal) {
     ExtractionResult file = extraction.extract_file(source, result.filesDone);
     if (!file.error.empty()) {
@@ -59,7 +59,11 @@ InstallResult install_patch(const InstallRequest& request) {
   if (request.dataOffset <= 0) {
     return stop(InstallOutcome::payloadDamaged, "Error obtaining the patch data offset");
   }
-  if (request.installationFolder.empty() || !platform::path_exists(request.installationFolder)) {
+  // The installation folder is held for the whole run, reached once through
+  // whatever links lead to it; nothing below it is reached through a link.
+  platform::HeldFolder root;
+  if (request.installationFolder.empty() ||
+      root.open(request.installationFolder) != platform::error::kSuccess) {
     return stop(InstallOutcome::noFolder, missing_folder_text(settings.applicationLongName));
   }
   platform::File file;
@@ -75,7 +79,7 @@ InstallResult install_patch(const InstallRequest& request) {
   }
   BufferedFileSource source(file);
   InstallResult result;
-  read_patch_data(source, request, result);
+  read_patch_data(source, request, root, result);
   if (!result.finalText.empty()) return result;
   // A patch built without a version installs, but an empty "Version" would
   // make every later patch refuse this installation: keep the old one.
@@ -90,7 +94,7 @@ InstallResult install_patch(const InstallRequest& request) {
 }
 
 void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
-                     InstallResult& result) {
+                     const platform::HeldFolder& root, InstallResult& result) {
   Reporter& reporter = request.reporter;
   result.outcome = InstallOutcome::payloadDamaged;
   reporter.debug_log("Installing update...");
@@ -108,11 +112,14 @@ void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
   // Every record is checked before the first file is written, so a damaged
   // payload updates nothing.
   const std::uint64_t recordsStart = source.position();
-  result.finalText = walk_payload(source, result.filesTotal, request.installationFolder);
+  const RecordCheck check =
+      walk_payload(source, result.filesTotal, root, reporter, request.settings);
+  result.finalText = check.error;
+  if (check.targetRefused) result.outcome = InstallOutcome::targetRefused;
   if (result.finalText.empty()) {
     source.seek_to(recordsStart);
     source.set_read_ahead(BufferedFileSource::kBufferSize);
-    extract_all(source, request, result);
+    extract_all(source, request, root, result);
   }
   if (!result.finalText.empty()) {
     reporter.debug_log("        Failure: " + result.finalText);
@@ -120,7 +127,7 @@ void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
         "    Did not call Process_Post_Update_Requirements() because an error was encountered.");
     return;
   }
-  Process_Post_Update_Requirements(request);
+  Process_Post_Update_Requirements(request, root);
 }
 
 }  // namespace mendkit

@@ -7,6 +7,9 @@
 namespace mendkit {
 
 class BufferedFileSource;
+namespace platform {
+class HeldFolder;
+}
 
 // The run checks the versions once more, reads the payload, writes every
 // file, tidies digital-download executables and records the new version and
@@ -20,7 +23,8 @@ InstallResult install_patch(const InstallRequest& request);
 // From the payload's start: skips the header, reads the file count, checks
 // every record, extracts them in order and runs the post-update processing.
 // result.finalText stays empty on success, else holds the error text.
+// root is the installation folder, held for the run.
 void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
-                     InstallResult& result);
+                     const platform::HeldFolder& root, InstallResult& result);
 
 }  // namespace mendkit

@@ -8,15 +8,35 @@
 namespace mendkit {
 
 class BufferedFileSource;
+class Reporter;
+struct ApplicationSettings;
+namespace platform {
+class HeldFolder;
+}
+
+// What stopped a record: its text (empty: nothing did), and whether its
+// target could not be created or replaced (rather than the payload damaged).
+struct RecordCheck {
+  std::string error;
+  bool targetRefused = false;
+};
 
 // Walks fileCount records from the source's position: for each a name block
 // (whose name must be confined to the installation folder), a count block,
 // and that many data blocks, each wholly inside the file. Data blocks are
-// skipped, not read. Empty when all are sound; otherwise the error text
-// extraction would end with at that record. What follows the last record (a
-// signature, say) is not looked at. The source is left anywhere.
-std::string walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
-                         const std::string& installationFolder);
+// skipped, not read. Then every target's way from root is checked: a link or
+// reparse point on it refuses the run as a target that cannot be created
+// would, box and all. The first fault gives the text extraction would end
+// with at that record. What follows the last record (a signature, say) is
+// not looked at. The source is left anywhere.
+RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
+                         const platform::HeldFolder& root, Reporter& reporter,
+                         const ApplicationSettings& settings);
+
+// The refusal of a target that cannot be created or replaced: a box with
+// the system's text for code, and the run's text.
+RecordCheck refuse_target(const std::string& targetPath, std::uint32_t code, Reporter& reporter,
+                          const ApplicationSettings& settings);
 
 // The texts of the faults a record can have; index is zero-based.
 std::string name_read_failure(std::uint32_t index);

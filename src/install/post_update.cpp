@@ -9,7 +9,7 @@
 #include "install/crt_errno.h"
 #include "install/file_path.h"
 #include "install/install_request.h"
-#include "platform/file_system.h"
+#include "platform/held_folder.h"
 
 namespace mendkit {
 
@@ -65,7 +65,7 @@ void log_failure(Reporter& reporter, platform::ErrorCode code) {
 
 // Stage 1: every executable whose title begins with the partner prefix and
 // is not this installation's own is another partner's, and goes.
-void remove_other_partners(const PartnerNames& names,
+void remove_other_partners(const PartnerNames& names, const platform::HeldFolder& folder,
                            const std::vector<platform::DirectoryEntry>& entries,
                            Reporter& reporter) {
   for (const auto& entry : entries) {
@@ -85,41 +85,43 @@ void remove_other_partners(const PartnerNames& names,
     }
     const CFilePath path = joined(names.folder, name);
     reporter.debug_log("        Removing (Not matching DD exe):\n            " + path.str());
-    platform::clear_attributes(path);
-    log_failure(reporter, platform::delete_file(path));
+    folder.clear_attributes(entry.name);
+    log_failure(reporter, folder.delete_file(entry.name));
   }
 }
 
 // Stage 2: the partner's executable replaces the application executable in
 // one rename, so a failure leaves the old one in place.
-void put_partner_executable_in_place(const PartnerNames& names, Reporter& reporter) {
+void put_partner_executable_in_place(const PartnerNames& names, const platform::HeldFolder& folder,
+                                     const std::string& applicationExe, Reporter& reporter) {
   reporter.debug_log("\n\nProcessing digital download executables.");
-  if (platform::path_exists(names.partnerPath)) {
-    if (platform::path_exists(names.applicationPath)) {
-      platform::clear_attributes(names.applicationPath);
+  if (folder.kind_of(names.partnerExe) != platform::EntryKind::none) {
+    if (folder.kind_of(applicationExe) != platform::EntryKind::none) {
+      folder.clear_attributes(applicationExe);
       reporter.debug_log("    Removing (prior to renaming):\n        " +
                          names.applicationPath.str());
     }
     reporter.debug_log("    Renaming:\n        " + names.partnerPath.str() + "\n    to:\n        " +
                        names.applicationPath.str());
-    log_failure(reporter, platform::replace_file(names.partnerPath, names.applicationPath));
+    log_failure(reporter, folder.rename(names.partnerExe, applicationExe));
   }
   reporter.debug_log("Finished processing digital download executables.\n\n");
 }
 
 }  // namespace
 
-void Process_Post_Update_Requirements(const InstallRequest& request) {
+void Process_Post_Update_Requirements(const InstallRequest& request,
+                                      const platform::HeldFolder& folder) {
   Reporter& reporter = request.reporter;
   const PartnerNames names = partner_names(request);
   std::vector<platform::DirectoryEntry> entries;
-  const bool listed = platform::list_directory(names.folder, entries) == platform::error::kSuccess;
+  const bool listed = folder.list(entries) == platform::error::kSuccess;
   reporter.debug_log("\n\nProcess_Post_Update_Requirements(): Starting.");
   reporter.debug_log("    Digital download partner is: " + request.digitalPartner +
                      "\n    Looking through files in: " + names.searchPattern.str());
-  if (listed) remove_other_partners(names, entries, reporter);
+  if (listed) remove_other_partners(names, folder, entries, reporter);
   if (!same_text_ignoring_case(names.partnerExe, request.settings.applicationExe)) {
-    put_partner_executable_in_place(names, reporter);
+    put_partner_executable_in_place(names, folder, request.settings.applicationExe, reporter);
   }
   reporter.debug_log("Process_Post_Update_Requirements(): Finished.\n\n");
 }

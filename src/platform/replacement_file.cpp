@@ -1,64 +1,42 @@
-// The new content of a target, written beside it and renamed over it.
+// What replacing a file does alike on every platform: naming the temporary file.
 #include "platform/replacement_file.h"
 
-#include "platform/file_error.h"
-#include "platform/file_system.h"
+#include <random>
 
 namespace mendkit::platform {
 
-namespace {
+std::string ReplacementFile::temporary_name() {
+  // Seeded once from the system's entropy: names no other file has by chance.
+  static std::mt19937_64 generator{std::random_device{}() ^
+                                   (std::uint64_t{std::random_device{}()} << 32)};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name = kTemporaryPrefix;
+  std::uint64_t bits = generator();
+  for (int i = 0; i < 16; ++i, bits >>= 4) name += kDigits[bits & 0xF];
+  return name + kTemporarySuffix;
+}
 
-// Held without being emptied: the old content stays until the rename.
-constexpr OpenMode kHoldForReplacement{FileAccess::write, FileShare::none,
-                                       FileCreate::openExisting};
-
-}  // namespace
+bool ReplacementFile::is_temporary_name(const std::string& name) {
+  const std::string prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
+  if (name.size() != prefix.size() + 16 + suffix.size()) return false;
+  const auto lower = [](char c) {
+#ifdef _WIN32
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+#endif
+    return c;
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = lower(name[i]);
+    const std::size_t digit = i - prefix.size();
+    if (i < prefix.size() ? c != prefix[i]
+        : digit < 16      ? !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+                          : c != suffix[i - prefix.size() - 16]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 ReplacementFile::~ReplacementFile() { discard(); }
-
-ErrorCode ReplacementFile::open(const std::string& target) noexcept {
-  discard();
-  target_ = target;
-  if (path_exists(target) && !is_symbolic_link(target)) {
-    if (const ErrorCode error = targetFile_.open(target, kHoldForReplacement)) return error;
-  }
-  const std::string temporary = target + kSuffix;
-  if (const ErrorCode error = temporaryFile_.open(temporary, kCreateExclusive)) {
-    targetFile_.close();
-    return error;
-  }
-  temporary_ = temporary;
-  return error::kSuccess;
-}
-
-void ReplacementFile::write(const void* data, std::size_t count) {
-  try {
-    temporaryFile_.write(data, count);
-  } catch (const FileError& failure) {
-    throw FileError(failure.cause(), full_path(target_), failure.system_code());
-  }
-}
-
-ErrorCode ReplacementFile::commit() noexcept {
-  if (!temporaryFile_.is_open()) return error::kInvalidHandle;
-  temporaryFile_.close();
-  targetFile_.close();
-  ErrorCode error = adopt_permissions(temporary_, target_);
-  if (error == error::kSuccess) error = replace_file(temporary_, target_);
-  if (error != error::kSuccess) {
-    discard();
-    return error;
-  }
-  temporary_.clear();
-  return error::kSuccess;
-}
-
-void ReplacementFile::discard() noexcept {
-  temporaryFile_.close();
-  targetFile_.close();
-  if (temporary_.empty()) return;
-  static_cast<void>(delete_file(temporary_));  // best effort: nothing else to report it to
-  temporary_.clear();
-}
 
 }  // namespace mendkit::platform

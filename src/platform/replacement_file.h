@@ -1,22 +1,29 @@
-// New content for a file, written beside it and put in place with one
-// replacing rename, so the target is never left half-written.
+// New content for a file, written beside it under a temporary name and put
+// in place with one replacing rename, so the target is never left half-written.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/held_folder.h"
 #include "platform/system_error.h"
 
 namespace mendkit::platform {
 
 // The target keeps its old content (or stays absent) unless commit()
-// succeeds.
+// succeeds. Everything happens inside the held folder, by name: no link is
+// followed, the temporary file is created exclusively under a fresh name no
+// other file has, and the only existing file opened for writing is the target.
 class ReplacementFile {
  public:
-  // Appended to the target's name for the file the new content goes to:
-  // short, so a long target name still fits, and never ending in ".exe".
-  static constexpr const char* kSuffix = ".mk~";
+  // Temporary names: the prefix, 16 random hexadecimal digits, the suffix.
+  // Short, so that a target name of any allowed length has one beside it.
+  static constexpr const char* kTemporaryPrefix = "~mk";
+  static constexpr const char* kTemporarySuffix = ".tmp";
+  static std::string temporary_name();
+  // True for a name of that pattern (any letter case on Windows).
+  static bool is_temporary_name(const std::string& name);
 
   ReplacementFile() = default;
   // Without a successful commit: closes and removes the temporary file.
@@ -24,28 +31,33 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Holds an existing target (not a symbolic link) open for writing,
-  // exclusively and untouched, until commit, so a target in use or denied is
-  // refused now; then creates the temporary file target + kSuffix
-  // exclusively. The code of the open that failed; nothing is then left
-  // behind.
-  [[nodiscard]] ErrorCode open(const std::string& target) noexcept;
+  // Holds an existing target name in folder (a regular file; a link there is
+  // replaced, not followed) open for writing, exclusively and untouched, so
+  // a target in use or denied is refused now; anything else that stands there
+  // (a folder, a fifo, a device) is refused with error::kAccessDenied. Then
+  // creates the temporary file. The code of the step that failed; nothing
+  // is then left behind.
+  [[nodiscard]] ErrorCode open(const HeldFolder& folder, const std::string& name) noexcept;
 
   // Appends to the new content. A refusal raises FileError naming the target.
   void write(const void* data, std::size_t count);
 
-  // Closes both files, gives the new content the old target's permissions
-  // (see adopt_permissions) and renames it over the target. On a failure
-  // the temporary file is removed and the target keeps its old content.
+  // Gives the new content the old target's permissions (Linux: its owner,
+  // group and mode bits plus owner write), closes both and renames it over
+  // the target. On a failure the temporary file is removed and the target
+  // keeps its old content.
   [[nodiscard]] ErrorCode commit() noexcept;
 
  private:
   void discard() noexcept;
+  void close_files() noexcept;
 
-  std::string target_;
+  static constexpr std::intptr_t kClosed = -1;
+  const HeldFolder* folder_ = nullptr;
+  std::string name_;
   std::string temporary_;  // empty once renamed or removed
-  File targetFile_;       // the old target, held against other writers
-  File temporaryFile_;
+  std::intptr_t target_ = kClosed;  // the old target, held against other writers
+  std::intptr_t temporaryFile_ = kClosed;
 };
 
 }  // namespace mendkit::platform

@@ -17,10 +17,12 @@ list(APPEND MENDKIT_PORTABLE_SOURCES
   platform/replacement_file.cpp
 )
 list(APPEND MENDKIT_WIN32_SOURCES
-  platform/win32/file_system.cpp
+  platform/win32/held_folder.cpp
+  platform/win32/replacement_file.cpp
   platform/win32/long_path.cpp
 )
 list(APPEND MENDKIT_POSIX_SOURCES
-  platform/posix/file_system.cpp
+  platform/posix/held_folder.cpp
+  platform/posix/replacement_file.cpp
   platform/posix/listing_order.cpp
 )

@@ -46,6 +46,7 @@ inline constexpr ErrorCode kAlreadyExists = 183;
 inline constexpr ErrorCode kFilenameTooLong = 206;
 inline constexpr ErrorCode kMoreData = 234;
 inline constexpr ErrorCode kNoMoreItems = 259;
+inline constexpr ErrorCode kStoppedOnSymlink = 681;
 inline constexpr ErrorCode kDirectory = 267;
 inline constexpr ErrorCode kNoAccess = 998;
 inline constexpr ErrorCode kRegistryCorrupt = 1015;

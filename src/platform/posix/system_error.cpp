@@ -87,6 +87,7 @@ std::string system_error_text(ErrorCode code) {
       {234, "More data is available."},
       {259, "No more data is available."},
       {267, "The directory name is invalid."},
+      {681, "The create operation stopped after reaching a symbolic link."},
       {1009, "The configuration registry database is corrupt."},
       {1010, "The configuration registry key is invalid."},
       {1011, "The configuration registry key could not be opened."},

@@ -6,8 +6,6 @@
 
 namespace mendkit::platform {
 
-namespace {
-
 std::wstring widen(const std::string& text) {
   const int length = static_cast<int>(text.size());
   const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
@@ -16,6 +14,8 @@ std::wstring widen(const std::string& text) {
   MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), count);
   return wide;
 }
+
+namespace {
 
 std::wstring absolute(const std::wstring& path) {
   const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);

@@ -20,4 +20,7 @@ inline bool is_long_path(const std::string& path) { return path.size() >= kLongP
 // system refuses it with its own code.
 std::wstring extended_path(const std::string& path);
 
+// The text converted from the ANSI code page.
+std::wstring widen(const std::string& text);
+
 }  // namespace mendkit::platform

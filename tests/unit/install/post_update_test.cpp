@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "install/post_update.h"
+#include "platform/held_folder.h"
 #include "unit/install/install_fixture.h"
 
 namespace mendkit::test {
@@ -27,7 +28,9 @@ class PostUpdateTest : public InstallTest {
     }
     request.digitalPartner = partner;
     request.settings = settings;
-    Process_Post_Update_Requirements(request);
+    platform::HeldFolder held;
+    ASSERT_EQ(held.open(folder), platform::error::kSuccess);
+    Process_Post_Update_Requirements(request, held);
   }
 };
 

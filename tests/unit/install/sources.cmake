@@ -12,3 +12,7 @@ list(APPEND MENDKIT_UNIT_TEST_SOURCES
   unit/install/install_run_test.cpp
   unit/install/post_update_test.cpp
 )
+if(NOT WIN32)
+  # Links, fifos and owners planted in the installation folder (Linux).
+  list(APPEND MENDKIT_UNIT_TEST_SOURCES unit/install/attack_test.cpp)
+endif()

@@ -1,3 +1,5 @@
+// The file replaced on commit: exclusive temporaries under fresh names, old
+// content kept on any failure, permissions kept, links replaced not followed.
 #include "platform/replacement_file.h"
 
 #include <gtest/gtest.h>
@@ -5,12 +7,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/file_system.h"
+#include "platform/file.h"
 #include "platform/path_separator.h"
 #include "support/temp_dir.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace mendkit::platform {
@@ -21,8 +24,24 @@ using test::TempDir;
 using test::write_file;
 
 std::optional<std::string> content_of(const std::string& path) {
-  if (!path_exists(path)) return std::nullopt;
+  if (!std::filesystem::exists(path)) return std::nullopt;
   return read_file(path);
+}
+
+// The names in the folder, sorted: a temporary left behind shows here.
+std::vector<std::string> names_in(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+HeldFolder held(const std::string& path) {
+  HeldFolder folder;
+  EXPECT_EQ(folder.open(path), error::kSuccess);
+  return folder;
 }
 
 TEST(ReplacementFile, TheTargetChangesOnlyOnCommit) {
@@ -32,43 +51,52 @@ TEST(ReplacementFile, TheTargetChangesOnlyOnCommit) {
       TempDir dir;
       const std::string target = dir.file("app.exe");
       if (old) write_file(target, *old);
+      // A name of the old, predictable pattern is an ordinary file now.
+      write_file(dir.file("app.exe.mk~"), "user's");
+      const HeldFolder folder = held(dir.path().string());
       {
         ReplacementFile replacement;
-        ErrorCode error = 0;
-        ASSERT_EQ(error = replacement.open(target), platform::error::kSuccess);
+        ASSERT_EQ(replacement.open(folder, "app.exe"), error::kSuccess);
         replacement.write("new", 3);
         if (commit) {
           EXPECT_EQ(replacement.commit(), error::kSuccess);
         }
       }
       EXPECT_EQ(content_of(target), commit ? "new" : old);
-      EXPECT_FALSE(path_exists(target + ReplacementFile::kSuffix));
+      EXPECT_EQ(read_file(dir.file("app.exe.mk~")), "user's");
+      EXPECT_EQ(names_in(dir).size(), old || commit ? 2u : 1u);  // no temporary left
     }
+  }
+  const std::string name = ReplacementFile::temporary_name();
+  EXPECT_TRUE(ReplacementFile::is_temporary_name(name)) << name;
+  EXPECT_NE(name, ReplacementFile::temporary_name());
+  for (const char* other : {"~mk0123456789abcde.tmp", "~mk0123456789abcdeg.tmp", "app.exe.mk~",
+                            "x~mk0123456789abcdef.tmp", "~mk0123456789abcdef.tmpx"}) {
+    EXPECT_FALSE(ReplacementFile::is_temporary_name(other)) << other;
   }
 }
 
 TEST(ReplacementFile, RefusalsLeaveNothingBehind) {
-#ifdef _WIN32
-  constexpr ErrorCode kMissingFolderCode = error::kPathNotFound;
-#else
-  constexpr ErrorCode kMissingFolderCode = error::kFileNotFound;
+  std::vector<std::pair<std::string, ErrorCode>> cases = {{"held.exe", error::kSharingViolation},
+                                                          {"folder", error::kAccessDenied}};
+#ifndef _WIN32
+  cases.push_back({"fifo", error::kAccessDenied});  // refused without waiting for a reader
 #endif
-  const std::string missing = std::string("none") + kPathSeparator + "app.exe";
-  const std::pair<std::string, ErrorCode> cases[] = {
-      {"held.exe", error::kSharingViolation}, {"folder", error::kAccessDenied},
-      {missing, kMissingFolderCode}};
   for (const auto& [name, code] : cases) {
     SCOPED_TRACE(name);
     TempDir dir;
     write_file(dir.file("held.exe"), "old");
     std::filesystem::create_directory(dir.path() / "folder");
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+#endif
+    const auto before = names_in(dir);
     File holder;
-    ErrorCode error = 0;
-    ASSERT_EQ(error = holder.open(dir.file("held.exe"), kReadExclusive), platform::error::kSuccess);
+    ASSERT_EQ(holder.open(dir.file("held.exe"), kReadExclusive), error::kSuccess);
+    const HeldFolder folder = held(dir.path().string());
     ReplacementFile replacement;
-    EXPECT_NE(error = replacement.open(dir.file(name)), platform::error::kSuccess);
-    EXPECT_EQ(error, code);
-    EXPECT_FALSE(path_exists(dir.file(name) + ReplacementFile::kSuffix));
+    EXPECT_EQ(replacement.open(folder, name), code);
+    EXPECT_EQ(names_in(dir), before);
     holder.close();
     EXPECT_EQ(read_file(dir.file("held.exe")), "old");
   }
@@ -76,73 +104,76 @@ TEST(ReplacementFile, RefusalsLeaveNothingBehind) {
 
 TEST(ReplacementFile, FailedRenameRemovesTheTemporaryFile) {
   TempDir dir;
-  const std::string target = dir.file("app.exe");
+  const HeldFolder folder = held(dir.path().string());
   ReplacementFile replacement;
-  ErrorCode error = 0;
-  ASSERT_EQ(error = replacement.open(target), platform::error::kSuccess);
+  ASSERT_EQ(replacement.open(folder, "app.exe"), error::kSuccess);
   std::filesystem::create_directories(dir.path() / "app.exe" / "inside");  // in the way
-  EXPECT_NE(error = replacement.commit(), platform::error::kSuccess);
-  EXPECT_EQ(error, error::kAccessDenied);
-  EXPECT_FALSE(path_exists(target + ReplacementFile::kSuffix));
+  EXPECT_EQ(replacement.commit(), error::kAccessDenied);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"app.exe"});
   try {
     replacement.write("late", 4);
     ADD_FAILURE() << "a write without a temporary file must be refused";
   } catch (const FileError& failure) {
     EXPECT_EQ(failure.system_code(), error::kInvalidHandle);
-    EXPECT_EQ(failure.path(), full_path(target));
+    EXPECT_EQ(failure.path(), folder.path_of("app.exe"));
   }
 }
 
-// Targets whose temporary file reaches MAX_PATH (260) and beyond, which the
-// Windows functions refuse unless the path is given in its extended form.
-TEST(ReplacementFile, LongTargetPathsWork) {
+// A folder path and a name of the longest lengths allowed: the temporary name
+// is short, so it always fits beside its target.
+TEST(ReplacementFile, LongTargetPathsAndNamesWork) {
   for (const std::size_t length : {255u, 300u}) {
     SCOPED_TRACE(length);
     TempDir dir;
     const std::string base = dir.path().string() + kPathSeparator;
     ASSERT_LT(base.size(), 180u);
-    const std::string folder = base + std::string(length - base.size() - 41, 'd');
-    const std::string name(40, 'n'), target = folder + kPathSeparator + name;
-    ASSERT_EQ(make_folder(folder), error::kSuccess);
-    ReplacementFile replacement;
-    ErrorCode error = 0;
-    ASSERT_EQ(error = replacement.open(target), platform::error::kSuccess) << error;
-    replacement.write("new", 3);
-    ASSERT_EQ(error = replacement.commit(), platform::error::kSuccess) << error;
-    EXPECT_FALSE(path_exists(target + ReplacementFile::kSuffix));
-    clear_attributes(target);
+    const std::string sub(length - base.size() - 41, 'd');
+    ASSERT_EQ(held(dir.path().string()).make_folder(sub), error::kSuccess);
+    const HeldFolder folder = held(base + sub);
+    for (const std::string& name : {std::string(40, 'n'), std::string(255, 'm')}) {
+      ReplacementFile replacement;
+      ASSERT_EQ(replacement.open(folder, name), error::kSuccess);
+      replacement.write("new", 3);
+      ASSERT_EQ(replacement.commit(), error::kSuccess);
+      EXPECT_EQ(folder.kind_of(name), EntryKind::file);
+    }
     std::vector<DirectoryEntry> entries;
-    ASSERT_EQ(error::kSuccess, list_directory(folder, entries));
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[2].name, name);
+    ASSERT_EQ(folder.list(entries), error::kSuccess);
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[2].size, 3u);
-    EXPECT_EQ(delete_file(target), error::kSuccess);
-    EXPECT_FALSE(path_exists(target));
   }
 }
 
 #ifndef _WIN32
-TEST(ReplacementFile, KeepsTheModeAndReplacesALinkNotWhatItNames) {
+TEST(ReplacementFile, KeepsModeOwnerAndGroupAndReplacesALinkNotWhatItNames) {
   TempDir dir;
   const std::string program = dir.file("app"), named = dir.file("named"), link = dir.file("link");
   write_file(program, "old");
   write_file(named, "named");
-  ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
+  // Only root may give a file away; others keep their own owner anyway.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(program.c_str(), 4321, 4322), 0);
+  }
+  ASSERT_EQ(::chmod(program.c_str(), 04555), 0);  // after chown, which clears set-user-id
   ASSERT_EQ(::symlink(named.c_str(), link.c_str()), 0);
   File holder;
-  ErrorCode error = 0;
-  ASSERT_EQ(error = holder.open(named, kReadExclusive), platform::error::kSuccess);  // refuses anyone who follows the link
-  for (const std::string& target : {program, link}) {
+  ASSERT_EQ(holder.open(named, kReadExclusive), error::kSuccess);  // refuses anyone who follows the link
+  const HeldFolder folder = held(dir.path().string());
+  for (const char* target : {"app", "link"}) {
     ReplacementFile replacement;
-    ASSERT_EQ(error = replacement.open(target), platform::error::kSuccess) << target;
+    ASSERT_EQ(replacement.open(folder, target), error::kSuccess) << target;
     replacement.write("new", 3);
-    ASSERT_EQ(error = replacement.commit(), platform::error::kSuccess) << target;
-    EXPECT_EQ(read_file(target), "new");
+    ASSERT_EQ(replacement.commit(), error::kSuccess) << target;
+    EXPECT_EQ(read_file(dir.file(target)), "new");
   }
   struct stat info {};
   ASSERT_EQ(::stat(program.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0755u);
-  EXPECT_FALSE(is_symbolic_link(link));
+  EXPECT_EQ(info.st_mode & 07777, 04755u);
+  if (root) {
+    EXPECT_EQ(std::make_pair(info.st_uid, info.st_gid), std::make_pair(4321u, 4322u));
+  }
+  EXPECT_EQ(folder.kind_of("link"), EntryKind::file);
   EXPECT_EQ(read_file(named), "named");
 }
 #endif

@@ -1,4 +1,6 @@
-#include "platform/file_system.h"
+// Held folders: operations by name answer the system's code, list in NTFS
+// order, clear attributes, and never follow a link.
+#include "platform/held_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +11,14 @@
 #include <tuple>
 
 #include "install/crt_errno.h"
-#include "platform/file.h"
+#include "platform/file_error.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace mendkit::platform {
@@ -26,37 +29,37 @@ using test::TempDir;
 using test::write_file;
 
 #ifdef _WIN32
-constexpr ErrorCode kMissingFolderCode = 3;  // ERROR_PATH_NOT_FOUND
 constexpr ErrorCode kExistingFolderCode = 183;  // ERROR_ALREADY_EXISTS
 #else
-constexpr ErrorCode kMissingFolderCode = 2;  // ENOENT
 constexpr ErrorCode kExistingFolderCode = 80;  // EEXIST
 #endif
 
-std::string inside(const TempDir& dir, const std::string& folder, const std::string& name) {
-  return (dir.path() / folder / name).string();
+HeldFolder held(const TempDir& dir) {
+  HeldFolder folder;
+  EXPECT_EQ(folder.open(dir.path().string()), error::kSuccess);
+  return folder;
 }
 
 // Each call answers the system code; the debugger log shows the errno the C
 // runtime gives that code, the same on both platforms.
-TEST(FileSystem, CallsAnswerTheSystemCode) {
-  using Call = std::function<ErrorCode(const TempDir&)>;
+TEST(HeldFolder, CallsAnswerTheSystemCode) {
+  using Call = std::function<ErrorCode(const HeldFolder&)>;
   // The call, its code, the errno logged for it, what "old" then holds ("": gone).
   const std::tuple<const char*, Call, ErrorCode, long, const char*> cases[] = {
-      {"make", [](auto& d) { return make_folder(d.file("made")); }, 0, 0, "old"},
-      {"make existing", [](auto& d) { return make_folder(d.file("dir")); }, kExistingFolderCode,
-       EEXIST, "old"},
-      {"make in missing", [](auto& d) { return make_folder(inside(d, "none", "made")); },
-       kMissingFolderCode, ENOENT, "old"},
-      {"delete", [](auto& d) { return delete_file(d.file("old")); }, 0, 0, ""},
-      {"delete missing", [](auto& d) { return delete_file(d.file("none")); }, 2, ENOENT, "old"},
-      {"replace", [](auto& d) { return replace_file(d.file("new"), d.file("old")); }, 0, 0, "new"},
-      {"replace from missing", [](auto& d) { return replace_file(d.file("none"), d.file("old")); },
-       2, ENOENT, "old"},
-      {"replace into missing",
-       [](auto& d) { return replace_file(d.file("new"), inside(d, "none", "old")); },
-       kMissingFolderCode, ENOENT, "old"},
-      {"replace a folder", [](auto& d) { return replace_file(d.file("new"), d.file("dir")); },
+      {"make", [](auto& f) { return f.make_folder("made"); }, 0, 0, "old"},
+      {"make existing", [](auto& f) { return f.make_folder("dir"); }, kExistingFolderCode, EEXIST,
+       "old"},
+      {"hold missing", [](auto& f) { HeldFolder x; return f.open_folder("none", x); }, 2, ENOENT,
+       "old"},
+      {"hold a file", [](auto& f) { HeldFolder x; return f.open_folder("old", x); },
+       error::kDirectory, EINVAL, "old"},
+      {"more than a name", [](auto& f) { return f.make_folder("dir/made"); }, error::kInvalidName,
+       EINVAL, "old"},
+      {"delete", [](auto& f) { return f.delete_file("old"); }, 0, 0, ""},
+      {"delete missing", [](auto& f) { return f.delete_file("none"); }, 2, ENOENT, "old"},
+      {"rename", [](auto& f) { return f.rename("new", "old"); }, 0, 0, "new"},
+      {"rename missing", [](auto& f) { return f.rename("none", "old"); }, 2, ENOENT, "old"},
+      {"rename over a folder", [](auto& f) { return f.rename("new", "dir"); },
        error::kAccessDenied, EACCES, "old"},
   };
   for (const auto& [what, call, codeExpected, errnoExpected, oldAfter] : cases) {
@@ -65,21 +68,22 @@ TEST(FileSystem, CallsAnswerTheSystemCode) {
     write_file(dir.file("old"), "old");
     write_file(dir.file("new"), "new");
     std::filesystem::create_directory(dir.path() / "dir");
-    const ErrorCode code = call(dir);
+    const ErrorCode code = call(held(dir));
     EXPECT_EQ(code, codeExpected);
     EXPECT_EQ(crt_errno_for(code), errnoExpected);
     EXPECT_EQ(read_file(dir.file("old")), oldAfter);
   }
 }
 
-TEST(FileSystem, ListsAFolderDotsFirstWithFolderFlagsAndSizes) {
+TEST(HeldFolder, ListsDotsFirstWithKindsAndSizes) {
   TempDir dir;
   write_file(dir.file("b.txt"), "bbb");
   write_file(dir.file("A.txt"), "a");
   write_file(dir.file("_z"), "");
   std::filesystem::create_directory(dir.path() / "C");
+  const HeldFolder folder = held(dir);
   std::vector<DirectoryEntry> entries;
-  ASSERT_EQ(error::kSuccess, list_directory(dir.path().string(), entries));
+  ASSERT_EQ(folder.list(entries), error::kSuccess);
   std::vector<std::string> names;
   for (const auto& entry : entries) names.push_back(entry.name);
 #ifdef _WIN32
@@ -95,30 +99,26 @@ TEST(FileSystem, ListsAFolderDotsFirstWithFolderFlagsAndSizes) {
     EXPECT_EQ(entry.isFolder, entry.name == "." || entry.name == ".." || entry.name == "C");
     EXPECT_EQ(entry.size, entry.name == "b.txt" ? 3u : entry.name == "A.txt" ? 1u : 0u);
   }
-  EXPECT_NE(list_directory(dir.file("missing"), entries), error::kSuccess);
-}
-
-TEST(FileSystem, ClearingAMissingFilesAttributesRaisesFileError) {
-  TempDir dir;
-  const std::string path = dir.file("missing");
-  EXPECT_FALSE(path_exists(path));
+  EXPECT_EQ(folder.kind_of("C"), EntryKind::folder);
+  EXPECT_EQ(folder.kind_of("A.txt"), EntryKind::file);
+  EXPECT_EQ(folder.kind_of("missing"), EntryKind::none);
   try {
-    clear_attributes(path);
+    folder.clear_attributes("missing");
     ADD_FAILURE() << "a missing file must be refused";
   } catch (const FileError& failure) {
     EXPECT_EQ(failure.cause(), FileErrorCause::fileNotFound);
-    EXPECT_EQ(failure.path(), full_path(path));
+    EXPECT_EQ(failure.path(), folder.path_of("missing"));
   }
 }
 
 #ifdef _WIN32
-TEST(FileSystem, ClearAttributesMakesAReadOnlyFileNormal) {
+TEST(HeldFolder, ClearAttributesMakesAReadOnlyFileNormal) {
   TempDir dir;
   const std::string path = dir.file("locked");
   write_file(path, "x");
   const DWORD set = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
   ASSERT_TRUE(SetFileAttributesA(path.c_str(), set));
-  clear_attributes(path);
+  held(dir).clear_attributes("locked");
   EXPECT_EQ(GetFileAttributesA(path.c_str()) & set, 0u);
 }
 #else
@@ -127,7 +127,7 @@ mode_t mode_of(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-TEST(FileSystem, ClearAttributesAddsOwnerWriteAndKeepsTheOtherBits) {
+TEST(HeldFolder, ClearAttributesAddsOwnerWriteAndKeepsTheOtherBits) {
   const std::pair<mode_t, mode_t> cases[] = {{0444, 0644}, {0555, 0755}, {04550, 04750}};
   for (const auto& [before, after] : cases) {
     SCOPED_TRACE(before);
@@ -135,30 +135,31 @@ TEST(FileSystem, ClearAttributesAddsOwnerWriteAndKeepsTheOtherBits) {
     const std::string path = dir.file("file");
     write_file(path, "x");
     ASSERT_EQ(::chmod(path.c_str(), before), 0);
-    clear_attributes(path);
+    held(dir).clear_attributes("file");
     EXPECT_EQ(mode_of(path), after);
   }
 }
 
-TEST(FileSystem, SymbolicLinksAreEntriesOfTheirOwnAndNeverFollowed) {
-  TempDir dir;
-  const std::string file = dir.file("file"), link = dir.file("link"), dangling = dir.file("gone");
+TEST(HeldFolder, LinksAreEntriesOfTheirOwnAndNeverFollowed) {
+  TempDir dir, outside;
+  const std::string file = outside.file("file");
   write_file(file, "file");
   write_file(dir.file("new"), "new");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
-  ASSERT_EQ(::symlink(dir.file("nothing").c_str(), dangling.c_str()), 0);
-  EXPECT_TRUE(path_exists(dangling));
-  EXPECT_TRUE(is_symbolic_link(dangling));
-  clear_attributes(link);
-  clear_attributes(dangling);
+  ASSERT_EQ(::symlink(file.c_str(), dir.file("link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("nothing").c_str(), dir.file("gone").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.path().c_str(), dir.file("elsewhere").c_str()), 0);
+  const HeldFolder folder = held(dir);
+  EXPECT_EQ(folder.kind_of("gone"), EntryKind::link);
+  folder.clear_attributes("link");
+  folder.clear_attributes("gone");
   EXPECT_EQ(mode_of(file), 0444u);
-  std::vector<DirectoryEntry> entries;
-  ASSERT_EQ(error::kSuccess, list_directory(dir.path().string(), entries));
-  EXPECT_EQ(entries[3].name, "gone");  // listed, though it names nothing
-  ASSERT_EQ(replace_file(dir.file("new"), link), error::kSuccess);
-  EXPECT_FALSE(is_symbolic_link(link));
-  EXPECT_EQ(read_file(link), "new");
+  HeldFolder through;
+  EXPECT_EQ(folder.open_folder("elsewhere", through), error::kStoppedOnSymlink);
+  EXPECT_EQ(folder.make_folder("elsewhere"), kExistingFolderCode);
+  ASSERT_EQ(folder.rename("new", "link"), error::kSuccess);
+  EXPECT_EQ(folder.kind_of("link"), EntryKind::file);
+  EXPECT_EQ(read_file(dir.file("link")), "new");
   EXPECT_EQ(read_file(file), "file");
 }
 #endif

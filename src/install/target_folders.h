@@ -1,0 +1,45 @@
+// The folders below the installation folder that targets go into, walked
+// from the held installation folder one name at a time, never through a link.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/held_folder.h"
+
+namespace mendkit {
+
+class Reporter;
+
+// A stored name taken apart: the folders on the way, and the file's name.
+struct TargetName {
+  std::vector<std::string> folders;
+  std::string leaf;
+};
+TargetName split_stored_name(const std::string& storedName);
+
+// Holds the folder that folders name below root (folder stays closed when
+// there are none: the target goes into root itself). The first that cannot
+// be held ends the walk with its code: missing, a file, or a link or
+// reparse point (error::kStoppedOnSymlink).
+platform::ErrorCode open_folder_path(const platform::HeldFolder& root,
+                                     const std::vector<std::string>& folders,
+                                     platform::HeldFolder& folder);
+
+// What the payload check refuses before anything is written: a link or
+// reparse point on the way to a target (error::kStoppedOnSymlink). Folders
+// still missing are no refusal: they are made when their first file is.
+platform::ErrorCode check_folder_path(const platform::HeldFolder& root,
+                                      const std::vector<std::string>& folders);
+
+// Makes the missing folders of the path, each inside the held one before
+// it. A folder that cannot be made is written to the debugger log, as is
+// every one after it.
+void create_folder_path(const platform::HeldFolder& root, const std::vector<std::string>& folders,
+                        Reporter& reporter);
+
+// Removes from folder the regular files an interrupted run left under a
+// temporary name; links and anything else are left alone.
+void remove_leftover_temporaries(const platform::HeldFolder& folder);
+
+}  // namespace mendkit

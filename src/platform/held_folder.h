@@ -1,0 +1,67 @@
+// A folder held open for a run, and what the installer does inside it by
+// name, so that no link or reparse point below the installation folder is followed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/directory.h"
+#include "platform/system_error.h"
+
+namespace mendkit::platform {
+
+// What stands at a name in a folder, the entry itself (a link is not followed).
+enum class EntryKind { none, file, folder, link, special };
+
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  ~HeldFolder();
+  HeldFolder(HeldFolder&& other) noexcept;
+  HeldFolder& operator=(HeldFolder&& other) noexcept;
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  // Holds the folder at path. Links in path itself are followed, once: the
+  // installation folder may well be reached through one.
+  [[nodiscard]] ErrorCode open(const std::string& path);
+  // Holds the subfolder name. A link or reparse point there is refused with
+  // error::kStoppedOnSymlink, a file with error::kDirectory.
+  [[nodiscard]] ErrorCode open_folder(const std::string& name, HeldFolder& folder) const;
+  [[nodiscard]] ErrorCode make_folder(const std::string& name) const;
+
+  EntryKind kind_of(const std::string& name) const;
+  // Gives the regular file name owner write (Linux) or no attributes
+  // (Windows); a refusal raises FileError naming it.
+  void clear_attributes(const std::string& name) const;
+  [[nodiscard]] ErrorCode delete_file(const std::string& name) const;
+  // Renames from to to within this folder, replacing an entry at to (a link
+  // there is replaced, not followed).
+  [[nodiscard]] ErrorCode rename(const std::string& from, const std::string& to) const;
+  // Every entry, "." and ".." first (Linux: then the order NTFS keeps).
+  [[nodiscard]] ErrorCode list(std::vector<DirectoryEntry>& entries) const;
+
+  bool is_open() const noexcept { return handle_ != kClosed; }
+  const std::string& path() const noexcept { return path_; }
+  // The full path of name in this folder, as messages show it.
+  std::string path_of(const std::string& name) const;
+  std::intptr_t handle() const noexcept { return handle_; }
+#ifdef _WIN32
+  // The resolved, extended form of name in this folder, which path-based
+  // calls take; every folder on its way is held.
+  std::wstring system_path_of(const std::string& name) const;
+#endif
+
+ private:
+  void close() noexcept;
+
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;
+  std::string path_;
+#ifdef _WIN32
+  std::wstring systemPath_;  // the folder's resolved \\?\ path
+#endif
+};
+
+}  // namespace mendkit::platform

@@ -1,0 +1,130 @@
+// Replacing a file on Linux: openat without following links, an exclusive
+// create, the old owner, group and mode given by descriptor, then renameat.
+#include "platform/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errno_codes.h"
+#include "platform/file_error.h"
+
+namespace mendkit::platform {
+
+namespace {
+
+int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+int folder_fd(const HeldFolder& folder) { return static_cast<int>(folder.handle()); }
+
+// Holds the regular file name in folder against other writers, untouched.
+ErrorCode hold_target(const HeldFolder& folder, const std::string& name, std::intptr_t& held) {
+  const int fd = ::openat(folder_fd(folder), name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP || errno == ENXIO ? error::kAccessDenied : last_error();
+  struct stat info {};
+  ErrorCode code = error::kSuccess;
+  if (::fstat(fd, &info) != 0) {
+    code = last_error();
+  } else if (!S_ISREG(info.st_mode)) {
+    code = error::kAccessDenied;
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    code = error::kSharingViolation;
+  }
+  if (code != error::kSuccess) {
+    ::close(fd);
+    return code;
+  }
+  held = fd;
+  return error::kSuccess;
+}
+
+}  // namespace
+
+ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& name) noexcept {
+  discard();
+  folder_ = &folder;
+  name_ = name;
+  switch (folder.kind_of(name)) {
+    case EntryKind::file:
+      if (const ErrorCode code = hold_target(folder, name, target_)) return code;
+      break;
+    case EntryKind::folder:
+    case EntryKind::special: return error::kAccessDenied;
+    case EntryKind::link:  // replaced by the rename, never opened
+    case EntryKind::none: break;
+  }
+  // A clash with an existing name (astronomically unlikely) draws again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string temporary = temporary_name();
+    const int fd = ::openat(folder_fd(folder), temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temporaryFile_ = fd;
+      temporary_ = temporary;
+      return error::kSuccess;
+    }
+    if (errno != EEXIST) break;
+  }
+  const ErrorCode code = last_error();
+  close_files();
+  return code;
+}
+
+void ReplacementFile::write(const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = temporaryFile_ == kClosed
+                            ? -1
+                            : ::write(fd_of(temporaryFile_), bytes + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const ErrorCode code = put == 0 ? error::kDiskFull
+                             : temporaryFile_ == kClosed ? error::kInvalidHandle
+                                                         : last_error();
+      throw FileError(file_error_cause_for(code), folder_->path_of(name_), code);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+ErrorCode ReplacementFile::commit() noexcept {
+  if (temporaryFile_ == kClosed) return error::kInvalidHandle;
+  ErrorCode code = error::kSuccess;
+  struct stat old {};
+  if (target_ != kClosed && ::fstat(fd_of(target_), &old) == 0) {
+    // Owner and group first: changing them clears set-user-id, which the
+    // mode then restores. Only root may give a file away; others keep theirs.
+    if (::fchown(fd_of(temporaryFile_), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+      code = last_error();
+    } else if (::fchmod(fd_of(temporaryFile_), (old.st_mode & 07777) | S_IWUSR) != 0) {
+      code = last_error();
+    }
+  }
+  close_files();
+  if (code == error::kSuccess) code = folder_->rename(temporary_, name_);
+  if (code != error::kSuccess) {
+    discard();
+    return code;
+  }
+  temporary_.clear();
+  return error::kSuccess;
+}
+
+void ReplacementFile::close_files() noexcept {
+  if (temporaryFile_ != kClosed) ::close(fd_of(temporaryFile_));
+  if (target_ != kClosed) ::close(fd_of(target_));
+  temporaryFile_ = target_ = kClosed;
+}
+
+void ReplacementFile::discard() noexcept {
+  close_files();
+  if (temporary_.empty() || folder_ == nullptr) return;
+  static_cast<void>(folder_->delete_file(temporary_));  // best effort: nothing else to report to
+  temporary_.clear();
+}
+
+}  // namespace mendkit::platform

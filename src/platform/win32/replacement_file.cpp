@@ -1,0 +1,104 @@
+// Replacing a file on Windows: the target held without following a reparse
+// point, the temporary created new, then one replacing rename in the held folder.
+#include "platform/replacement_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/file_error.h"
+
+namespace mendkit::platform {
+
+namespace {
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+constexpr std::size_t kMaxSlice = 1u << 30;
+
+}  // namespace
+
+ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& name) noexcept {
+  discard();
+  folder_ = &folder;
+  name_ = name;
+  switch (folder.kind_of(name)) {
+    case EntryKind::file: {
+      const HANDLE held =
+          CreateFileW(folder.system_path_of(name).c_str(), GENERIC_WRITE, 0, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (held == INVALID_HANDLE_VALUE) return GetLastError();
+      target_ = reinterpret_cast<std::intptr_t>(held);
+      break;
+    }
+    case EntryKind::folder:
+    case EntryKind::special: return ERROR_ACCESS_DENIED;
+    case EntryKind::link:  // replaced by the rename, never opened
+    case EntryKind::none: break;
+  }
+  // A clash with an existing name (astronomically unlikely) draws again.
+  ErrorCode code = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string temporary = temporary_name();
+    const HANDLE created =
+        CreateFileW(folder.system_path_of(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (created != INVALID_HANDLE_VALUE) {
+      temporaryFile_ = reinterpret_cast<std::intptr_t>(created);
+      temporary_ = temporary;
+      return ERROR_SUCCESS;
+    }
+    code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+  }
+  close_files();
+  return code;
+}
+
+void ReplacementFile::write(const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto slice = static_cast<DWORD>(std::min(count - done, kMaxSlice));
+    DWORD put = 0;
+    ErrorCode code = ERROR_SUCCESS;
+    if (temporaryFile_ == kClosed) {
+      code = ERROR_INVALID_HANDLE;
+    } else if (!WriteFile(native(temporaryFile_), bytes + done, slice, &put, nullptr)) {
+      code = GetLastError();
+    } else if (put == 0) {
+      code = ERROR_DISK_FULL;
+    }
+    if (code != ERROR_SUCCESS) {
+      throw FileError(file_error_cause_for(code), folder_->path_of(name_), code);
+    }
+    done += put;
+  }
+}
+
+ErrorCode ReplacementFile::commit() noexcept {
+  if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
+  close_files();
+  const ErrorCode code = folder_->rename(temporary_, name_);
+  if (code != ERROR_SUCCESS) {
+    discard();
+    return code;
+  }
+  temporary_.clear();
+  return ERROR_SUCCESS;
+}
+
+void ReplacementFile::close_files() noexcept {
+  if (temporaryFile_ != kClosed) CloseHandle(native(temporaryFile_));
+  if (target_ != kClosed) CloseHandle(native(target_));
+  temporaryFile_ = target_ = kClosed;
+}
+
+void ReplacementFile::discard() noexcept {
+  close_files();
+  if (temporary_.empty() || folder_ == nullptr) return;
+  static_cast<void>(folder_->delete_file(temporary_));  // best effort: nothing else to report to
+  temporary_.clear();
+}
+
+}  // namespace mendkit::platform
