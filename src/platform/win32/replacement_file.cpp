@@ -3,6 +3,7 @@
 #include "platform/replacement_file.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 
@@ -16,6 +17,25 @@ HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 constexpr std::size_t kMaxSlice = 1u << 30;
 
+// The old file's owner, group and access list, given to its replacement.
+// Best effort: setting an owner other than the caller needs a privilege an
+// elevated program may lack, and then the access list alone is given.
+void copy_security(HANDLE from, HANDLE to) {
+  PSID owner = nullptr, group = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  constexpr SECURITY_INFORMATION kWhat =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  if (GetSecurityInfo(from, SE_FILE_OBJECT, kWhat, &owner, &group, &dacl, nullptr, &descriptor) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  if (SetSecurityInfo(to, SE_FILE_OBJECT, kWhat, owner, group, dacl, nullptr) != ERROR_SUCCESS) {
+    SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+  }
+  LocalFree(descriptor);
+}
+
 }  // namespace
 
 ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& name) noexcept {
@@ -25,8 +45,9 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
   switch (folder.kind_of(name)) {
     case EntryKind::file: {
       const HANDLE held =
-          CreateFileW(folder.system_path_of(name).c_str(), GENERIC_WRITE, 0, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+          CreateFileW(folder.system_path_of(name).c_str(), GENERIC_WRITE | READ_CONTROL, 0,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                      nullptr);
       if (held == INVALID_HANDLE_VALUE) return GetLastError();
       target_ = reinterpret_cast<std::intptr_t>(held);
       break;
@@ -41,8 +62,9 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string temporary = temporary_name();
     const HANDLE created =
-        CreateFileW(folder.system_path_of(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        CreateFileW(folder.system_path_of(temporary).c_str(),
+                    GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (created != INVALID_HANDLE_VALUE) {
       temporaryFile_ = reinterpret_cast<std::intptr_t>(created);
       temporary_ = temporary;
@@ -78,6 +100,7 @@ void ReplacementFile::write(const void* data, std::size_t count) {
 
 ErrorCode ReplacementFile::commit() noexcept {
   if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
+  if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
   close_files();
   const ErrorCode code = folder_->rename(temporary_, name_);
   if (code != ERROR_SUCCESS) {
