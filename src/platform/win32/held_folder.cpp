@@ -7,10 +7,15 @@
 #include <memory>
 #include <utility>
 
+#include "platform/entry_attributes.h"
 #include "platform/file_error.h"
 #include "platform/win32/long_path.h"
 
 namespace mendkit::platform {
+
+static_assert(kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+              kAttributeDevice == FILE_ATTRIBUTE_DEVICE &&
+              kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
 
 namespace {
 
@@ -93,15 +98,12 @@ ErrorCode HeldFolder::open_folder(const std::string& name, HeldFolder& folder) c
   const std::wstring path = system_path_of(name);
   const HANDLE handle = hold(path, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  // The attributes of what was opened, read by handle: the entry itself,
+  // since a reparse point is opened rather than followed.
   BY_HANDLE_FILE_INFORMATION info{};
-  ErrorCode code = ERROR_SUCCESS;
-  if (!GetFileInformationByHandle(handle, &info)) {
-    code = GetLastError();
-  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    code = error::kStoppedOnSymlink;
-  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    code = ERROR_DIRECTORY;
-  }
+  const ErrorCode code = GetFileInformationByHandle(handle, &info)
+                             ? folder_hold_refusal(info.dwFileAttributes)
+                             : GetLastError();
   if (code != ERROR_SUCCESS) {
     CloseHandle(handle);
     return code;
@@ -121,10 +123,7 @@ ErrorCode HeldFolder::make_folder(const std::string& name) const {
 EntryKind HeldFolder::kind_of(const std::string& name) const {
   if (!is_plain_name(name)) return EntryKind::none;
   const DWORD attributes = GetFileAttributesW(system_path_of(name).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::none;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::link;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::folder;
-  return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::special : EntryKind::file;
+  return attributes == INVALID_FILE_ATTRIBUTES ? EntryKind::none : kind_from_attributes(attributes);
 }
 
 void HeldFolder::clear_attributes(const std::string& name) const {

@@ -1,6 +1,7 @@
 // Held folders: operations by name answer the system's code, list in NTFS
 // order, clear attributes, and never follow a link.
 #include "platform/held_folder.h"
+#include "platform/entry_attributes.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,23 @@ TEST(HeldFolder, ListsDotsFirstWithKindsAndSizes) {
   } catch (const FileError& failure) {
     EXPECT_EQ(failure.cause(), FileErrorCause::fileNotFound);
     EXPECT_EQ(failure.path(), folder.path_of("missing"));
+  }
+}
+
+// Windows decides by the attributes it reads by handle; a junction or a
+// symbolic link to a folder carries both the folder and the reparse bit.
+TEST(HeldFolder, AReparsePointIsNeverHeldAsAFolder) {
+  const std::tuple<std::uint32_t, EntryKind, ErrorCode> cases[] = {
+      {kAttributeDirectory, EntryKind::folder, error::kSuccess},
+      {kAttributeDirectory | kAttributeReparsePoint, EntryKind::link, error::kStoppedOnSymlink},
+      {kAttributeReparsePoint, EntryKind::link, error::kStoppedOnSymlink},
+      {0x20 /* archive */, EntryKind::file, error::kDirectory},
+      {kAttributeDevice, EntryKind::special, error::kDirectory},
+  };
+  for (const auto& [attributes, kind, hold] : cases) {
+    SCOPED_TRACE(attributes);
+    EXPECT_EQ(kind_from_attributes(attributes), kind);
+    EXPECT_EQ(folder_hold_refusal(attributes), hold);
   }
 }
 
