@@ -6,8 +6,10 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/file_error.h"
+#include "platform/win32/long_path.h"
 
 namespace mendkit::platform {
 
@@ -36,6 +38,22 @@ void copy_security(HANDLE from, HANDLE to) {
   LocalFree(descriptor);
 }
 
+// Renames the open file to name in the held folder, replacing what is there
+// (a link there is replaced, not followed): by handle, so the file renamed is
+// the one written, and the folder is the one held.
+ErrorCode rename_by_handle(HANDLE file, const HeldFolder& folder, const std::wstring& name) {
+  const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = native(folder.handle());
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::copy(name.begin(), name.end(), info->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+             ? ERROR_SUCCESS
+             : GetLastError();
+}
+
 }  // namespace
 
 ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& name) noexcept {
@@ -45,9 +63,9 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
   switch (folder.kind_of(name)) {
     case EntryKind::file: {
       const HANDLE held =
-          CreateFileW(folder.system_path_of(name).c_str(), GENERIC_WRITE | READ_CONTROL, 0,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                      nullptr);
+          CreateFileW(folder.system_path_of(name).c_str(), GENERIC_WRITE | READ_CONTROL,
+                      FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (held == INVALID_HANDLE_VALUE) return GetLastError();
       target_ = reinterpret_cast<std::intptr_t>(held);
       break;
@@ -63,7 +81,7 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
     const std::string temporary = temporary_name();
     const HANDLE created =
         CreateFileW(folder.system_path_of(temporary).c_str(),
-                    GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0, nullptr, CREATE_NEW,
+                    GENERIC_WRITE | WRITE_DAC | WRITE_OWNER | DELETE, 0, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (created != INVALID_HANDLE_VALUE) {
       temporaryFile_ = reinterpret_cast<std::intptr_t>(created);
@@ -101,8 +119,12 @@ void ReplacementFile::write(const void* data, std::size_t count) {
 ErrorCode ReplacementFile::commit() noexcept {
   if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
   if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
+  ErrorCode code = rename_by_handle(native(temporaryFile_), *folder_, widen(name_));
   close_files();
-  const ErrorCode code = folder_->rename(temporary_, name_);
+  // Where the system refuses a rename relative to a folder handle (Wine does),
+  // the rename goes by path below folders that are all held; a rename that
+  // fails for its own reasons then fails the same way.
+  if (code != ERROR_SUCCESS) code = folder_->rename(temporary_, name_);
   if (code != ERROR_SUCCESS) {
     discard();
     return code;
