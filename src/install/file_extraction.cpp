@@ -47,9 +47,11 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
   platform::HeldFolder held;
   if (open_folder_path(root_, parts.folders, held) != platform::error::kSuccess) {
     reporter.debug_log("   Creating folder: " + parent_of(target));
-    create_folder_path(root_, parts.folders, reporter);
+    // A folder that could not be made says why (no space, access denied),
+    // rather than the create's "cannot find the path" that would follow.
+    const platform::ErrorCode made = create_folder_path(root_, parts.folders, reporter);
     if (const platform::ErrorCode error = open_folder_path(root_, parts.folders, held)) {
-      return refuse_create(target, error);
+      return refuse_create(target, made != platform::error::kSuccess ? made : error);
     }
   }
   const platform::HeldFolder& folder = parts.folders.empty() ? root_ : held;

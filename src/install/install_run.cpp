@@ -12,6 +12,7 @@
 #include "package/buffered_file_source.h"
 #include "package/patch_format.h"
 #include "platform/file.h"
+#include "platform/file_error.h"
 #include "platform/held_folder.h"
 #include "records/install_record.h"
 
@@ -81,6 +82,10 @@ InstallResult install_patch(const InstallRequest& request) {
   InstallResult result;
   read_patch_data(source, request, root, result);
   if (!result.finalText.empty()) return result;
+  // Everything the run wrote is on disk before the record says it is there.
+  if (const platform::ErrorCode error = root.flush_file_system()) {
+    throw platform::FileError(platform::file_error_cause_for(error), root.path(), error);
+  }
   // A patch built without a version installs, but an empty "Version" would
   // make every later patch refuse this installation: keep the old one.
   const bool versionWritten = request.updateVersion.empty() ||

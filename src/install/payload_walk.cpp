@@ -62,10 +62,10 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
     }
     names.push_back(std::move(name));
   }
-  // A damaged payload is told first; then the targets' way.
+  // A damaged payload is told first; then a target that cannot be written
+  // where it goes: refused now, before any file or folder is made.
   for (const std::string& name : names) {
-    const platform::ErrorCode code = check_folder_path(root, split_stored_name(name).folders);
-    if (code == platform::error::kStoppedOnSymlink) {
+    if (const platform::ErrorCode code = check_target(root, split_stored_name(name))) {
       return refuse_target(target_path_for(folder, name), code, reporter, settings);
     }
   }

@@ -44,29 +44,34 @@ platform::ErrorCode open_folder_path(const platform::HeldFolder& root,
   return platform::error::kSuccess;
 }
 
-platform::ErrorCode check_folder_path(const platform::HeldFolder& root,
-                                      const std::vector<std::string>& folders) {
+platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetName& target) {
   platform::HeldFolder held[2];
   const platform::HeldFolder* at = &root;
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    switch (at->kind_of(folders[i])) {
+  for (std::size_t i = 0; i < target.folders.size(); ++i) {
+    switch (at->kind_of(target.folders[i])) {
       case platform::EntryKind::none: return platform::error::kSuccess;  // made later
       case platform::EntryKind::link: return platform::error::kStoppedOnSymlink;
-      default: break;
+      case platform::EntryKind::folder: break;
+      default: return platform::error::kPathNotFound;
     }
     platform::HeldFolder& next = held[i % 2];
-    if (const platform::ErrorCode code = at->open_folder(folders[i], next)) return code;
+    if (const platform::ErrorCode code = at->open_folder(target.folders[i], next)) return code;
     at = &next;
   }
-  return platform::error::kSuccess;
+  switch (at->kind_of(target.leaf)) {
+    case platform::EntryKind::none:
+    case platform::EntryKind::link: return platform::error::kSuccess;
+    case platform::EntryKind::file: return at->check_replaceable(target.leaf);
+    default: return platform::error::kAccessDenied;
+  }
 }
 
-void create_folder_path(const platform::HeldFolder& root, const std::vector<std::string>& folders,
-                        Reporter& reporter) {
+platform::ErrorCode create_folder_path(const platform::HeldFolder& root,
+                                       const std::vector<std::string>& folders, Reporter& reporter) {
   platform::HeldFolder held[2];
   const platform::HeldFolder* at = &root;
   std::string parent = root.path();
-  platform::ErrorCode failed = platform::error::kSuccess;
+  platform::ErrorCode failed = platform::error::kSuccess, first = platform::error::kSuccess;
   for (std::size_t i = 0; i < folders.size(); ++i) {
     const std::string folder = at->path_of(folders[i]);
     if (failed == platform::error::kSuccess) {
@@ -88,11 +93,13 @@ void create_folder_path(const platform::HeldFolder& root, const std::vector<std:
     } else {
       failed = platform::error::kPathNotFound;  // its parent is not there either
     }
+    if (first == platform::error::kSuccess) first = failed;
     // The log speaks the C runtime's errno, as a failed _mkdir would give it.
     reporter.debug_log("\n\nERROR:\n    Failed to create folder: " + parent + "\n    in: " +
                        folder + "\n    Error code: " + std::to_string(crt_errno_for(failed)));
     parent = folder;
   }
+  return first;
 }
 
 void remove_leftover_temporaries(const platform::HeldFolder& folder) {

@@ -26,16 +26,18 @@ platform::ErrorCode open_folder_path(const platform::HeldFolder& root,
                                      const std::vector<std::string>& folders,
                                      platform::HeldFolder& folder);
 
-// What the payload check refuses before anything is written: a link or
-// reparse point on the way to a target (error::kStoppedOnSymlink). Folders
+// What the payload check refuses before anything is written, as the code a
+// write would fail with: a link or reparse point on the way to the target
+// (error::kStoppedOnSymlink), a file where a folder goes (kPathNotFound), a
+// folder or a special file where the file goes (kAccessDenied), a target
+// that cannot be replaced now (in use: kSharingViolation; denied). Folders
 // still missing are no refusal: they are made when their first file is.
-platform::ErrorCode check_folder_path(const platform::HeldFolder& root,
-                                      const std::vector<std::string>& folders);
+platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetName& target);
 
 // Makes the missing folders of the path, each inside the held one before
 // it. A folder that cannot be made is written to the debugger log, as is
-// every one after it.
-void create_folder_path(const platform::HeldFolder& root, const std::vector<std::string>& folders,
+// every one after it; the result is the code of the first that failed.
+platform::ErrorCode create_folder_path(const platform::HeldFolder& root, const std::vector<std::string>& folders,
                         Reporter& reporter);
 
 // Removes from folder the regular files an interrupted run left under a

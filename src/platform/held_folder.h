@@ -32,6 +32,14 @@ class HeldFolder {
   [[nodiscard]] ErrorCode make_folder(const std::string& name) const;
 
   EntryKind kind_of(const std::string& name) const;
+  // Whether the existing regular file name could be replaced now: opened
+  // for writing with nobody else holding it (a read-only file whose
+  // attributes this program may clear counts as replaceable). The code a
+  // replacement would fail with, or kSuccess.
+  [[nodiscard]] ErrorCode check_replaceable(const std::string& name) const;
+  // Puts everything written below this folder on disk (Linux: syncfs of its
+  // file system; Windows flushes each file as it is replaced).
+  [[nodiscard]] ErrorCode flush_file_system() const;
   // Gives the regular file name owner write (Linux) or no attributes
   // (Windows); a refusal raises FileError naming it.
   void clear_attributes(const std::string& name) const;

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,29 @@ EntryKind HeldFolder::kind_of(const std::string& name) const {
   if (S_ISLNK(info.st_mode)) return EntryKind::link;
   if (S_ISDIR(info.st_mode)) return EntryKind::folder;
   return S_ISREG(info.st_mode) ? EntryKind::file : EntryKind::special;
+}
+
+ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
+  struct stat entry {};
+  if (!is_plain_name(name)) return error::kInvalidName;
+  if (::fstatat(fd_of(handle_), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  if (!S_ISREG(entry.st_mode)) return S_ISLNK(entry.st_mode) ? error::kSuccess : error::kAccessDenied;
+  const uid_t self = ::geteuid();
+  if ((entry.st_mode & S_IWUSR) == 0 && self != 0) {
+    // Read-only: clearing its attributes makes it writable, if it is ours.
+    return entry.st_uid == self ? error::kSuccess : error::kAccessDenied;
+  }
+  const int fd =
+      ::openat(fd_of(handle_), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP || errno == ENXIO ? error::kAccessDenied : last_error();
+  const ErrorCode code = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? error::kSuccess
+                                                             : error::kSharingViolation;
+  ::close(fd);
+  return code;
+}
+
+ErrorCode HeldFolder::flush_file_system() const {
+  return ::syncfs(fd_of(handle_)) == 0 ? error::kSuccess : last_error();
 }
 
 void HeldFolder::clear_attributes(const std::string& name) const {

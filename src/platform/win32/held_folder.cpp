@@ -126,6 +126,29 @@ EntryKind HeldFolder::kind_of(const std::string& name) const {
   return attributes == INVALID_FILE_ATTRIBUTES ? EntryKind::none : kind_from_attributes(attributes);
 }
 
+ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
+  if (!is_plain_name(name)) return ERROR_INVALID_NAME;
+  const std::wstring path = system_path_of(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
+  switch (kind_from_attributes(attributes)) {
+    case EntryKind::link: return ERROR_SUCCESS;  // replaced, never opened
+    case EntryKind::file: break;
+    default: return ERROR_ACCESS_DENIED;
+  }
+  // As the replacement will hold it; a read-only file is cleared first, so
+  // only its attributes need be writable now.
+  const DWORD access = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? FILE_WRITE_ATTRIBUTES
+                                                                   : GENERIC_WRITE | READ_CONTROL;
+  const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(handle);
+  return ERROR_SUCCESS;
+}
+
+ErrorCode HeldFolder::flush_file_system() const { return ERROR_SUCCESS; }
+
 void HeldFolder::clear_attributes(const std::string& name) const {
   if (is_plain_name(name) &&
       SetFileAttributesW(system_path_of(name).c_str(), FILE_ATTRIBUTE_NORMAL)) {

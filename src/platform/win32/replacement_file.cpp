@@ -119,6 +119,12 @@ void ReplacementFile::write(const void* data, std::size_t count) {
 ErrorCode ReplacementFile::commit() noexcept {
   if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
   if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
+  // On disk before it takes the target's place, and so before the record says so.
+  if (!FlushFileBuffers(native(temporaryFile_))) {
+    const ErrorCode failed = GetLastError();
+    discard();
+    return failed;
+  }
   ErrorCode code = rename_by_handle(native(temporaryFile_), *folder_, widen(name_));
   close_files();
   // Where the system refuses a rename relative to a folder handle (Wine does),

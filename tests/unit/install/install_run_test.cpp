@@ -69,15 +69,15 @@ TEST_F(InstallRunTest, FinalTextFilesAndRecord) {
   }
 }
 
-// The tenth target is a folder, so it cannot be created: the nine before it
-// stay updated, the run stops there and the record keeps the old version.
+// The tenth target is a folder, so it cannot be created: the payload check
+// refuses the run before anything is written, and the record keeps the old
+// version.
 TEST_F(InstallRunTest, TargetThatCannotBeCreatedEndsTheRun) {
   const std::string target = path("f10.txt");
   std::filesystem::create_directory(target);
   EXPECT_EQ(install(payload_bytes(numbered_files(10))), "Error creating update file " + target);
-  Tree expected = {{"f10.txt", "<folder>"}};
-  for (int i = 1; i <= 9; ++i) expected[file_name(i)] = numbered("new ", i);
-  EXPECT_EQ(tree_of(folder), expected);
+  EXPECT_EQ(tree_of(folder), (Tree{{"f10.txt", "<folder>"}}));
+  EXPECT_EQ(result.outcome, InstallOutcome::targetRefused);
   EXPECT_EQ(record(), old_record());
   EXPECT_EQ(reporter.of_kind(Report::Kind::messageBox),
             (std::vector<Report>{{Report::Kind::messageBox,
