@@ -22,12 +22,6 @@ namespace {
 
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
-// The path up to, not including, its last separator; empty when it has none.
-std::string parent_of(const std::string& path) {
-  const auto cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
-
 }  // namespace
 
 FileExtraction::FileExtraction(const InstallRequest& request, std::uint32_t filesTotal)
@@ -43,7 +37,7 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
   reporter.debug_log("    Extracting file (" + std::to_string(index + 1) + "/" +
                      std::to_string(filesTotal_) + "): " + name + "\n        to: " + target);
   show_progress(index, name, "");
-  const std::string folder = parent_of(target);
+  const std::string folder = parent_folder_of(target);
   if (!platform::path_exists(folder)) {
     reporter.debug_log("   Creating folder: " + folder);
     create_folder_path(folder, reporter);
@@ -104,7 +98,7 @@ void FileExtraction::show_progress(std::uint32_t index, const std::string& store
 
 void create_folder_path(const std::string& folder, Reporter& reporter) {
   if (platform::path_exists(folder)) return;
-  const std::string parent = parent_of(folder);
+  const std::string parent = parent_folder_of(folder);
   // The climb ends at the root: "" for "/a" (Linux), "C:" for "C:\a".
   if (!parent.empty() && !platform::path_exists(parent)) create_folder_path(parent, reporter);
   const platform::ErrorCode code = platform::make_folder(folder);
