@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/code_page_text.h"
 #endif
 
 namespace mendkit {
@@ -119,11 +121,27 @@ TEST(ConfinedName, ParentFolderNeverSplitsADoubleByteCharacter) {
 }
 
 #ifdef _WIN32
-// The installer's own reading of a name: MultiByteToWideChar in the ANSI code
-// page, which refuses a byte the code page does not define.
-TEST(ConfinedName, WindowsNamesConvertFromTheAnsiCodePage) {
-  if (GetACP() != 1252) GTEST_SKIP() << "needs ANSI code page 1252";
-  EXPECT_FALSE(is_confined_name("\\a\x81.txt"));  // 0x81 is undefined in cp1252
+// The installer's own reading of a name: MultiByteToWideChar, which refuses a
+// sequence the code page does not define. cp932 is asked for by number, as
+// wine's ANSI code page (1252) defines every byte.
+TEST(ConfinedName, WindowsNamesConvertFromTheCodePage) {
+  struct Case {
+    const char* name;
+    bool converts;
+    bool confined;
+  };
+  const Case cases[] = {
+      {"\\\x95\\.txt", true, true},  // U+8868: its second byte is 0x5C
+      {"\\a\\\x95\\", true, true}, {"\\a\x81", false, false},  // a lead byte without its trail
+      {"\\\x85\x40", false, false},   // undefined in cp932
+  };
+  for (const auto& [name, converts, confined] : cases) {
+    SCOPED_TRACE(name);
+    std::u16string wide;
+    EXPECT_EQ(platform::code_page_to_utf16(932, name, wide), converts);
+    EXPECT_EQ(converts && is_confined_windows_name(wide), confined);
+  }
+  if (GetACP() != 1252) GTEST_SKIP() << "the rest needs ANSI code page 1252";
   EXPECT_TRUE(is_confined_name("\\caf\xE9.txt"));
   EXPECT_FALSE(is_confined_name("\\COM\xB9.txt"));  // 0xB9 is the superscript one
 }
