@@ -8,10 +8,10 @@
 #include "core/reporting.h"
 #include "install/install_request.h"
 #include "install/payload_walk.h"
+#include "install/target_folders.h"
 #include "package/buffered_file_source.h"
 #include "package/patch_format.h"
 #include "package/stored_name.h"
-#include "install/target_folders.h"
 #include "platform/held_folder.h"
 #include "platform/replacement_file.h"
 
@@ -20,12 +20,6 @@ namespace mendkit {
 namespace {
 
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
-
-// The path up to, not including, its last separator; empty when it has none.
-std::string parent_of(const std::string& path) {
-  const auto cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
 
 }  // namespace
 
@@ -46,7 +40,7 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
   const TargetName parts = split_stored_name(name);
   platform::HeldFolder held;
   if (open_folder_path(root_, parts.folders, held) != platform::error::kSuccess) {
-    reporter.debug_log("   Creating folder: " + parent_of(target));
+    reporter.debug_log("   Creating folder: " + parent_folder_of(target));
     // A folder that could not be made says why (no space, access denied),
     // rather than the create's "cannot find the path" that would follow.
     const platform::ErrorCode made = create_folder_path(root_, parts.folders, reporter);
@@ -55,7 +49,7 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
     }
   }
   const platform::HeldFolder& folder = parts.folders.empty() ? root_ : held;
-  if (tidied_.insert(parent_of(target)).second) remove_leftover_temporaries(folder);
+  if (tidied_.insert(parent_folder_of(target)).second) remove_leftover_temporaries(folder);
   if (folder.kind_of(parts.leaf) == platform::EntryKind::file) folder.clear_attributes(parts.leaf);
 
   platform::ReplacementFile output;

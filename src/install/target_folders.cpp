@@ -5,7 +5,8 @@
 
 #include "core/reporter.h"
 #include "install/crt_errno.h"
-#include "platform/replacement_file.h"
+#include "package/stored_name.h"
+#include "platform/text_encoding.h"
 
 namespace mendkit {
 
@@ -18,8 +19,13 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 TargetName split_stored_name(const std::string& storedName) {
   TargetName name;
   std::string component;
-  for (const char c : storedName) {
-    if (!is_separator(c)) {
+  for (std::size_t i = 0; i < storedName.size(); ++i) {
+    const char c = storedName[i];
+    // A double-byte character stays whole, even when its second byte is "\".
+    if (platform::is_ansi_lead_byte(static_cast<unsigned char>(c)) && i + 1 < storedName.size()) {
+      component += c;
+      component += storedName[++i];
+    } else if (!is_separator(c)) {
       component += c;
     } else if (!component.empty()) {
       name.folders.push_back(std::move(component));
@@ -106,7 +112,7 @@ void remove_leftover_temporaries(const platform::HeldFolder& folder) {
   std::vector<platform::DirectoryEntry> entries;
   if (folder.list(entries) != platform::error::kSuccess) return;
   for (const auto& entry : entries) {
-    if (platform::ReplacementFile::is_temporary_name(entry.name) &&
+    if (is_temporary_name(entry.name) &&
         folder.kind_of(entry.name) == platform::EntryKind::file) {
       static_cast<void>(folder.delete_file(entry.name));  // another run's leftover: best effort
     }

@@ -4,57 +4,133 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <string_view>
 
 #include "platform/path_separator.h"
+#include "platform/replacement_file.h"
 
 namespace mendkit {
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
+template <typename Char>
+bool is_separator(Char c) {
+  return c == Char('\\') || c == Char('/');
 }
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows, whatever
-// extension follows and with blanks before it.
-bool is_device_name(std::string_view component) {
-  std::string stem = upper(component.substr(0, component.find('.')));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
-  if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end()) return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         stem[3] >= '1' && stem[3] <= '9';
+template <typename Char>
+Char ascii_upper(Char c) {
+  return c >= Char('a') && c <= Char('z') ? static_cast<Char>(c - 'a' + 'A') : c;
 }
 
-bool is_plain_component(std::string_view component, NameRules rules) {
-  if (component.empty() || component == "." || component == "..") return false;
-  if (rules == NameRules::linux) return true;
-  if (component.back() == '.' || component.back() == ' ') return false;
-  return !is_device_name(component);
+// Whether text equals the ASCII pattern, letter case ignored when asked.
+template <typename Char>
+bool equals_ascii(std::basic_string_view<Char> text, std::string_view pattern, bool ignoreCase) {
+  return std::equal(text.begin(), text.end(), pattern.begin(), pattern.end(),
+                    [ignoreCase](Char have, char want) {
+                      return ignoreCase ? ascii_upper(have) == ascii_upper(Char(want))
+                                        : have == Char(want);
+                    });
+}
+
+template <typename Char>
+bool is_temporary(std::basic_string_view<Char> component, bool ignoreCase) {
+  // The names the installer gives its temporary files.
+  constexpr std::string_view kPrefix = platform::ReplacementFile::kTemporaryPrefix;
+  constexpr std::string_view kSuffix = platform::ReplacementFile::kTemporarySuffix;
+  constexpr std::size_t kDigits = 16;
+  if (component.size() != kPrefix.size() + kDigits + kSuffix.size()) return false;
+  const auto digits = component.substr(kPrefix.size(), kDigits);
+  const bool hex = std::all_of(digits.begin(), digits.end(), [ignoreCase](Char c) {
+    const Char letter = ignoreCase ? ascii_upper(c) : c;
+    const char high = ignoreCase ? 'A' : 'a';
+    return (c >= Char('0') && c <= Char('9')) || (letter >= Char(high) && letter <= Char(high + 5));
+  });
+  return hex && equals_ascii(component.substr(0, kPrefix.size()), kPrefix, ignoreCase) &&
+         equals_ascii(component.substr(kPrefix.size() + kDigits), kSuffix, ignoreCase);
+}
+
+// What both systems refuse in a component.
+template <typename Char>
+bool is_plain_component(std::basic_string_view<Char> component, bool ignoreCase) {
+  if (component.empty() || component.size() > kLongestComponent) return false;
+  if (equals_ascii(component, ".", false) || equals_ascii(component, "..", false)) return false;
+  if (std::any_of(component.begin(), component.end(),
+                  [](Char c) { return c == Char(':') || c == Char('\0'); })) {
+    return false;
+  }
+  return !is_temporary(component, ignoreCase);
+}
+
+// Calls accept on every component between separators; false when the name
+// does not begin with a separator or accept refuses a component.
+template <typename Char, typename Accept>
+bool every_component(std::basic_string_view<Char> name, Accept accept) {
+  if (name.empty() || !is_separator(name[0])) return false;
+  std::size_t start = 1;
+  while (true) {
+    std::size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (!accept(name.substr(start, end - start))) return false;
+    if (end == name.size()) return true;
+    start = end + 1;
+  }
+}
+
+// Windows opens a device for these names, whatever extension follows and
+// with blanks (or further dots) before it.
+bool is_device_name(std::u16string_view component) {
+  std::u16string_view stem = component.substr(0, component.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
+                                                             "NUL", "CONIN$", "CONOUT$"};
+  if (std::any_of(kPlain.begin(), kPlain.end(),
+                  [stem](std::string_view device) { return equals_ascii(stem, device, true); })) {
+    return true;
+  }
+  if (stem.size() != 4) return false;
+  if (!equals_ascii(stem.substr(0, 3), "COM", true) && !equals_ascii(stem.substr(0, 3), "LPT", true)) {
+    return false;
+  }
+  const char16_t number = stem[3];
+  return (number >= u'0' && number <= u'9') || number == u'\u00B9' || number == u'\u00B2' ||
+         number == u'\u00B3';
 }
 
 }  // namespace
 
+bool is_confined_windows_name(std::u16string_view storedName) {
+  return every_component(storedName, [](std::u16string_view component) {
+    return is_plain_component(component, true) && component.back() != u'.' &&
+           component.back() != u' ' && !is_device_name(component);
+  });
+}
+
 bool is_confined_name(const std::string& storedName, NameRules rules) {
-  if (storedName.empty() || !is_separator(storedName[0])) return false;
-  if (storedName.find(':') != std::string::npos) return false;
-  std::size_t start = 1;
-  while (true) {
-    const auto end = std::find_if(storedName.begin() + static_cast<std::ptrdiff_t>(start),
-                                  storedName.end(), is_separator);
-    const auto length = static_cast<std::size_t>(end - storedName.begin()) - start;
-    if (!is_plain_component(std::string_view(storedName).substr(start, length), rules)) {
-      return false;
-    }
-    if (end == storedName.end()) return true;
-    start += length + 1;
+  if (rules == NameRules::windows) {
+    std::u16string wide;
+    return platform::ansi_to_utf16(storedName, wide) && is_confined_windows_name(wide);
   }
+  return every_component(std::string_view(storedName), [](std::string_view component) {
+    return is_plain_component(component, false);
+  });
+}
+
+bool is_temporary_name(const std::string& component, NameRules rules) {
+  // The pattern is ASCII, which reads alike in every ANSI code page.
+  return is_temporary(std::string_view(component), rules == NameRules::windows);
+}
+
+std::string parent_folder_of(const std::string& path, LeadByteTest isLeadByte) {
+  std::size_t cut = std::string::npos;
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(path[at]);
+    if (is_separator(byte)) {
+      cut = at;
+    } else if (isLeadByte(byte)) {
+      ++at;  // the trail byte, whatever its value
+    }
+  }
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
 std::string stored_name_as_path(const std::string& storedName) {

@@ -16,27 +16,6 @@ std::string ReplacementFile::temporary_name() {
   return name + kTemporarySuffix;
 }
 
-bool ReplacementFile::is_temporary_name(const std::string& name) {
-  const std::string prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
-  if (name.size() != prefix.size() + 16 + suffix.size()) return false;
-  const auto lower = [](char c) {
-#ifdef _WIN32
-    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-#endif
-    return c;
-  };
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = lower(name[i]);
-    const std::size_t digit = i - prefix.size();
-    if (i < prefix.size() ? c != prefix[i]
-        : digit < 16      ? !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
-                          : c != suffix[i - prefix.size() - 16]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 ReplacementFile::~ReplacementFile() { discard(); }
 
 }  // namespace mendkit::platform

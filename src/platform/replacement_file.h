@@ -22,8 +22,6 @@ class ReplacementFile {
   static constexpr const char* kTemporaryPrefix = "~mk";
   static constexpr const char* kTemporarySuffix = ".tmp";
   static std::string temporary_name();
-  // True for a name of that pattern (any letter case on Windows).
-  static bool is_temporary_name(const std::string& name);
 
   ReplacementFile() = default;
   // Without a successful commit: closes and removes the temporary file.

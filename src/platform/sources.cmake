@@ -26,3 +26,11 @@ list(APPEND MENDKIT_POSIX_SOURCES
   platform/posix/replacement_file.cpp
   platform/posix/listing_order.cpp
 )
+
+# Stored names read in the ANSI code page, as Windows reads them.
+list(APPEND MENDKIT_WIN32_SOURCES
+  platform/win32/text_encoding.cpp
+)
+list(APPEND MENDKIT_POSIX_SOURCES
+  platform/posix/text_encoding.cpp
+)

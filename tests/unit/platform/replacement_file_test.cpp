@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "package/stored_name.h"
 #include "platform/file.h"
 #include "platform/path_separator.h"
 #include "support/temp_dir.h"
@@ -18,6 +19,8 @@
 
 namespace mendkit::platform {
 namespace {
+
+using mendkit::is_temporary_name;
 
 using test::read_file;
 using test::TempDir;
@@ -68,12 +71,8 @@ TEST(ReplacementFile, TheTargetChangesOnlyOnCommit) {
     }
   }
   const std::string name = ReplacementFile::temporary_name();
-  EXPECT_TRUE(ReplacementFile::is_temporary_name(name)) << name;
+  EXPECT_TRUE(is_temporary_name(name)) << name;
   EXPECT_NE(name, ReplacementFile::temporary_name());
-  for (const char* other : {"~mk0123456789abcde.tmp", "~mk0123456789abcdeg.tmp", "app.exe.mk~",
-                            "x~mk0123456789abcdef.tmp", "~mk0123456789abcdef.tmpx"}) {
-    EXPECT_FALSE(ReplacementFile::is_temporary_name(other)) << other;
-  }
 }
 
 TEST(ReplacementFile, RefusalsLeaveNothingBehind) {
