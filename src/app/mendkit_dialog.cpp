@@ -46,6 +46,7 @@ int exit_code_for(InstallOutcome outcome) {
     case InstallOutcome::versionRefused: return exit_code::kVersionRefused;
     case InstallOutcome::noFolder: return exit_code::kNoInstallation;
     case InstallOutcome::targetRefused: return exit_code::kTargetRefused;
+    case InstallOutcome::notEnoughSpace: return exit_code::kNotEnoughSpace;
     case InstallOutcome::payloadDamaged: break;
   }
   return exit_code::kPayloadDamaged;

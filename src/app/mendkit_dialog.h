@@ -35,6 +35,7 @@ enum : int {
   kFileError = 15,
   kRecordNotWritten = 16,
   kNotAPatch = 17,
+  kNotEnoughSpace = 18,
 };
 }  // namespace exit_code
 

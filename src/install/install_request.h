@@ -31,6 +31,7 @@ enum class InstallOutcome {
   noFolder,          // the installation folder does not exist
   payloadDamaged,    // offset, own file, position, header, count, records, names
   targetRefused,     // a target could not be created or replaced
+  notEnoughSpace,    // the volume has no room for the update
 };
 
 struct InstallResult {

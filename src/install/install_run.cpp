@@ -121,6 +121,7 @@ void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
       walk_payload(source, result.filesTotal, root, reporter, request.settings);
   result.finalText = check.error;
   if (check.targetRefused) result.outcome = InstallOutcome::targetRefused;
+  if (check.spaceShort) result.outcome = InstallOutcome::notEnoughSpace;
   if (result.finalText.empty()) {
     source.seek_to(recordsStart);
     source.set_read_ahead(BufferedFileSource::kBufferSize);

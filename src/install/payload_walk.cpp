@@ -1,9 +1,12 @@
 // The structure walk over every file record, before the first file is written.
 #include "install/payload_walk.h"
 
+#include <set>
 #include <vector>
 
+#include "core/reporter.h"
 #include "core/reporting.h"
+#include "install/space_check.h"
 #include "install/target_folders.h"
 #include "package/buffered_file_source.h"
 #include "package/patch_format.h"
@@ -46,6 +49,7 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
   source.set_read_ahead(512);
   const std::string& folder = root.path();
   std::vector<std::string> names;
+  std::vector<std::uint64_t> sizes;
   for (std::uint32_t index = 0; index < fileCount; ++index) {
     std::string name;
     if (!read_text_block(source, name)) return {name_read_failure(index)};
@@ -54,20 +58,41 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
     if (!read_count_block(source, blockCount)) {
       return {block_count_failure(target_path_for(folder, name))};
     }
+    std::uint64_t size = 0;
     for (std::uint32_t block = 0; block < blockCount; ++block) {
       std::uint32_t length = 0;
       if (!read_data_block_length(source, length) || !source.skip(length)) {
         return {data_block_failure(index)};
       }
+      size += length;
     }
     names.push_back(std::move(name));
+    sizes.push_back(size);
   }
+  platform::VolumeSpace space;
+  if (root.free_space(space) != platform::error::kSuccess) {
+    space = {UINT64_MAX, 1, UINT64_MAX};  // a volume that cannot tell is not refused for it
+  }
+  SpaceNeeded needed(space.allocationUnit);
+  std::set<std::string> newFolders;
   // A damaged payload is told first; then a target that cannot be written
   // where it goes: refused now, before any file or folder is made.
-  for (const std::string& name : names) {
-    if (const platform::ErrorCode code = check_target(root, split_stored_name(name))) {
-      return refuse_target(target_path_for(folder, name), code, reporter, settings);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const TargetName target = split_stored_name(names[i]);
+    TargetFacts facts;
+    if (const platform::ErrorCode code = check_target(root, target, &facts)) {
+      return refuse_target(target_path_for(folder, names[i]), code, reporter, settings);
     }
+    std::string key;
+    for (std::size_t depth = 0; depth < target.folders.size(); ++depth) {
+      key += '\\' + target.folders[depth];
+      if (depth >= facts.foldersPresent && newFolders.insert(key).second) needed.add_folder();
+    }
+    needed.add_file(sizes[i], facts.leafSize, facts.leafPresent);
+  }
+  if (std::string refusal = space_refusal(needed, space); !refusal.empty()) {
+    reporter.message_box(refusal, message_caption(settings));
+    return {std::move(refusal), false, true};
   }
   return {};
 }

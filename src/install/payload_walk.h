@@ -19,14 +19,16 @@ class HeldFolder;
 struct RecordCheck {
   std::string error;
   bool targetRefused = false;
+  bool spaceShort = false;  // the volume has no room for the update
 };
 
 // Walks fileCount records from the source's position: for each a name block
 // (whose name must be confined to the installation folder), a count block,
 // and that many data blocks, each wholly inside the file. Data blocks are
-// skipped, not read. Then every target's way from root is checked: a link or
-// reparse point on it refuses the run as a target that cannot be created
-// would, box and all. The first fault gives the text extraction would end
+// skipped, not read. Then every target's way from root is checked: a target
+// that cannot be written where it goes refuses the run as a target that
+// cannot be created would, box and all. Last, the volume must have room for
+// what the run writes. The first fault gives the text extraction would end
 // with at that record. What follows the last record (a signature, say) is
 // not looked at. The source is left anywhere.
 RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,

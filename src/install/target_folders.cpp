@@ -50,10 +50,15 @@ platform::ErrorCode open_folder_path(const platform::HeldFolder& root,
   return platform::error::kSuccess;
 }
 
-platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetName& target) {
+platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetName& target,
+                                 TargetFacts* facts) {
+  TargetFacts found;
+  if (facts == nullptr) facts = &found;
+  *facts = {};
   platform::HeldFolder held[2];
   const platform::HeldFolder* at = &root;
   for (std::size_t i = 0; i < target.folders.size(); ++i) {
+    facts->foldersPresent = i;
     switch (at->kind_of(target.folders[i])) {
       case platform::EntryKind::none: return platform::error::kSuccess;  // made later
       case platform::EntryKind::link: return platform::error::kStoppedOnSymlink;
@@ -64,10 +69,14 @@ platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetN
     if (const platform::ErrorCode code = at->open_folder(target.folders[i], next)) return code;
     at = &next;
   }
+  facts->foldersPresent = target.folders.size();
   switch (at->kind_of(target.leaf)) {
-    case platform::EntryKind::none:
-    case platform::EntryKind::link: return platform::error::kSuccess;
-    case platform::EntryKind::file: return at->check_replaceable(target.leaf);
+    case platform::EntryKind::none: return platform::error::kSuccess;
+    case platform::EntryKind::link: facts->leafPresent = true; return platform::error::kSuccess;
+    case platform::EntryKind::file:
+      facts->leafPresent = true;
+      facts->leafSize = at->size_of(target.leaf);
+      return at->check_replaceable(target.leaf);
     default: return platform::error::kAccessDenied;
   }
 }

@@ -32,7 +32,14 @@ platform::ErrorCode open_folder_path(const platform::HeldFolder& root,
 // folder or a special file where the file goes (kAccessDenied), a target
 // that cannot be replaced now (in use: kSharingViolation; denied). Folders
 // still missing are no refusal: they are made when their first file is.
-platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetName& target);
+// facts, when given, says what is there already.
+struct TargetFacts {
+  std::size_t foldersPresent = 0;  // of target.folders, from the first on
+  bool leafPresent = false;        // a file (or link) stands where the file goes
+  std::uint64_t leafSize = 0;      // its size, when a regular file
+};
+platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetName& target,
+                                 TargetFacts* facts = nullptr);
 
 // Makes the missing folders of the path, each inside the held one before
 // it. A folder that cannot be made is written to the debugger log, as is

@@ -14,6 +14,13 @@ namespace mendkit::platform {
 // What stands at a name in a folder, the entry itself (a link is not followed).
 enum class EntryKind { none, file, folder, link, special };
 
+// What the volume a folder is on has left for the caller.
+struct VolumeSpace {
+  std::uint64_t bytesAvailable = 0;
+  std::uint64_t allocationUnit = 1;  // what the smallest file takes
+  std::uint64_t filesAvailable = UINT64_MAX;  // Linux: free inodes
+};
+
 class HeldFolder {
  public:
   HeldFolder() = default;
@@ -37,6 +44,9 @@ class HeldFolder {
   // attributes this program may clear counts as replaceable). The code a
   // replacement would fail with, or kSuccess.
   [[nodiscard]] ErrorCode check_replaceable(const std::string& name) const;
+  // The size of the regular file name; 0 for anything else.
+  std::uint64_t size_of(const std::string& name) const;
+  [[nodiscard]] ErrorCode free_space(VolumeSpace& space) const;
   // Puts everything written below this folder on disk (Linux: syncfs of its
   // file system; Windows flushes each file as it is replaced).
   [[nodiscard]] ErrorCode flush_file_system() const;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +117,27 @@ ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
                                                              : error::kSharingViolation;
   ::close(fd);
   return code;
+}
+
+std::uint64_t HeldFolder::size_of(const std::string& name) const {
+  struct stat entry {};
+  if (!is_plain_name(name) ||
+      ::fstatat(fd_of(handle_), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(entry.st_mode)) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(entry.st_size);
+}
+
+ErrorCode HeldFolder::free_space(VolumeSpace& space) const {
+  struct statvfs volume {};
+  if (::fstatvfs(fd_of(handle_), &volume) != 0) return last_error();
+  const std::uint64_t unit = volume.f_frsize != 0 ? volume.f_frsize : volume.f_bsize;
+  space.allocationUnit = unit != 0 ? unit : 1;
+  space.bytesAvailable = static_cast<std::uint64_t>(volume.f_bavail) * space.allocationUnit;
+  // A file system that counts no inodes (0 in all) has no limit on files.
+  space.filesAvailable = volume.f_files == 0 ? UINT64_MAX : volume.f_favail;
+  return error::kSuccess;
 }
 
 ErrorCode HeldFolder::flush_file_system() const {

@@ -147,6 +147,32 @@ ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
   return ERROR_SUCCESS;
 }
 
+std::uint64_t HeldFolder::size_of(const std::string& name) const {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!is_plain_name(name) ||
+      !GetFileAttributesExW(system_path_of(name).c_str(), GetFileExInfoStandard, &data) ||
+      kind_from_attributes(data.dwFileAttributes) != EntryKind::file) {
+    return 0;
+  }
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+ErrorCode HeldFolder::free_space(VolumeSpace& space) const {
+  ULARGE_INTEGER available{}, total{}, free{};
+  const std::wstring folder = systemPath_ + L"\\";
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, &total, &free)) return GetLastError();
+  space.bytesAvailable = available.QuadPart;
+  space.filesAvailable = UINT64_MAX;
+  wchar_t volume[MAX_PATH + 1] = {};
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (GetVolumePathNameW(folder.c_str(), volume, MAX_PATH + 1) &&
+      GetDiskFreeSpaceW(volume, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
+      sectorsPerCluster != 0 && bytesPerSector != 0) {
+    space.allocationUnit = std::uint64_t{sectorsPerCluster} * bytesPerSector;
+  }
+  return ERROR_SUCCESS;
+}
+
 ErrorCode HeldFolder::flush_file_system() const { return ERROR_SUCCESS; }
 
 void HeldFolder::clear_attributes(const std::string& name) const {

@@ -68,6 +68,7 @@ TEST_F(UnattendedTest, TheRunsOutcomeIsTheExitCode) {
       {InstallOutcome::completed, 0},        {InstallOutcome::versionRefused, 10},
       {InstallOutcome::noFolder, 11},        {InstallOutcome::payloadDamaged, 13},
       {InstallOutcome::targetRefused, 14},   {InstallOutcome::recordNotWritten, 16},
+      {InstallOutcome::notEnoughSpace, 18},
   };
   for (const auto& c : cases) {
     view = test::RecordingView();

@@ -11,6 +11,7 @@ list(APPEND MENDKIT_UNIT_TEST_SOURCES
   unit/install/install_fixture.cpp
   unit/install/install_run_test.cpp
   unit/install/post_update_test.cpp
+  unit/install/space_check_test.cpp
 )
 if(NOT WIN32)
   # Links, fifos and owners planted in the installation folder (Linux).
