@@ -81,7 +81,10 @@ InstallTest::InstallTest()
 void InstallTest::reset(const Tree& files) {
   fs::remove_all(folder);
   fs::create_directories(folder);
-  for (const auto& [name, content] : files) write_file(path(name), content);
+  for (const auto& [name, content] : files) {
+    fs::create_directories(fs::path(path(name)).parent_path());
+    write_file(path(name), content);
+  }
   WriteInstallVersion(kOldVersion, settings, reporter);
   WriteInstallFolder(kOldPath, settings, reporter);
   reporter.reports.clear();

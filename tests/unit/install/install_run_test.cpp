@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/reporting.h"
+#include "platform/file.h"
 #include "unit/install/install_fixture.h"
 
 namespace mendkit::test {
@@ -89,6 +90,46 @@ TEST_F(InstallRunTest, TargetThatCannotBeCreatedEndsTheRun) {
   EXPECT_EQ(log[log.size() - 2], "        Failure: Error creating update file " + target);
   EXPECT_EQ(log.back(), "    Did not call Process_Post_Update_Requirements() because an error was "
                         "encountered.");
+}
+
+// Failures the payload check can foresee change nothing: no file written,
+// no folder made, no temporary left, the record as it was.
+TEST_F(InstallRunTest, ForeseeableFailuresChangeNothing) {
+  const struct {
+    const char* what;
+    Tree before;
+    std::vector<PayloadFile> payload;
+    std::string refused;  // the target named in the box
+    platform::ErrorCode code;
+    bool hold;  // another program holds f5.txt open without sharing
+  } cases[] = {
+      {"a folder where the tenth file goes", {{"f1.txt", "old"}, {"f10.txt/in", "x"}},
+       numbered_files(10), "f10.txt", platform::error::kAccessDenied, false},
+      {"a file where a folder goes", {{"sub", "a file"}},
+       {{"\\new\\a.txt", {"a"}}, {"\\sub\\b.txt", {"b"}}}, "sub/b.txt",
+       platform::error::kPathNotFound, false},
+      {"a target held by another program", {{"f1.txt", "old"}, {"f5.txt", "held"}},
+       numbered_files(6), "f5.txt", platform::error::kSharingViolation, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset(c.before);
+    const Tree before = tree_of(folder);
+    platform::File holder;
+    if (c.hold) {
+      ASSERT_EQ(holder.open(path("f5.txt"), platform::kReadExclusive), platform::error::kSuccess);
+    }
+    EXPECT_EQ(install(payload_bytes(c.payload)), "Error creating update file " + path(c.refused));
+    EXPECT_EQ(result.outcome, InstallOutcome::targetRefused);
+    EXPECT_EQ(reporter.of_kind(Report::Kind::messageBox),
+              (std::vector<Report>{{Report::Kind::messageBox,
+                                    format_system_error("Error creating update file - " +
+                                                            path(c.refused), c.code),
+                                    message_caption(settings)}}));
+    holder.close();
+    EXPECT_EQ(tree_of(folder), before);
+    EXPECT_EQ(record(), old_record());
+  }
 }
 
 }  // namespace
