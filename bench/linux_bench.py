@@ -131,6 +131,14 @@ class SetBench:
             os.sync()
             return run_timed(["cp", "-r", str(self.new), str(box.copy)])
 
+        def cp_sync():
+            # What an install does too before it records the new version:
+            # everything written is on disk.
+            box.trash.discard(box.copy)
+            os.sync()
+            return run_timed(["sh", "-c", 'cp -r "$1" "$2" && sync', "sh", str(self.new),
+                              str(box.copy)])
+
         def cat():
             os.sync()
             return run_timed(["xargs", "-0", "-a", str(self.file_list), "cat"])
@@ -172,6 +180,7 @@ class SetBench:
 
         return {
             "cp": cp,
+            "cp-sync": cp_sync,
             "cat": cat,
             "install-old": install("install-old", self.old, "file"),
             "install-empty": install("install-empty", None, "null"),

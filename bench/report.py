@@ -44,6 +44,12 @@ def linux_rows(results):
                         cp, INSTALL_TARGETS[name])
         yield ratio_row("install into an empty installation", label, m["install-empty"],
                         "cp -r", cp, INSTALL_TARGETS[name])
+        if "cp-sync" in m:
+            # The installer syncs what it wrote before the record says so.
+            for mode, title in (("old", "older"), ("empty", "empty")):
+                yield ratio_row(f"install into an {title} installation, with its sync", label,
+                                m[f"install-{mode}"], "cp -r + sync", m["cp-sync"],
+                                INSTALL_TARGETS[name])
         yield ratio_row("pack, -block_pause_ms 0", label, m["pack-0"], "cp -r", cp, PACK_TARGET)
         floor = cp + facts["blocks"] * pause_us / 1e6
         yield ratio_row("pack, default pause", label, m["pack-default"],

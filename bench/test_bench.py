@@ -155,7 +155,8 @@ def synthetic_results(with_wine):
     """Results shaped as bench.py writes them, with round numbers."""
     facts = {"large": {"files": 5, "bytes": 256 << 20, "blocks": 26845},
              "small": {"files": 20001, "bytes": 166 << 20, "blocks": 28348}}
-    linux_runs = {"cp": [1.0], "cat": [0.5], "install-old": [1.2], "install-empty": [1.1],
+    linux_runs = {"cp": [1.0], "cp-sync": [1.2], "cat": [0.5], "install-old": [1.2],
+                  "install-empty": [1.1],
                   "install-pty": [1.1], "pack-0": [1.2], "pack-default": [30.0]}
     results = {"quick": False, "timed_runs": 1, "startup_runs": 1, "command": "bench/run.sh",
                "mendkit": "mendkit", "pause": {"us": 1000.0, "before": 1000.0,
@@ -182,7 +183,7 @@ def synthetic_results(with_wine):
 
 class TableTest(unittest.TestCase):
     def test_every_figure_has_a_row(self):
-        for with_wine, rows in ((False, 14 + 6 + 1), (True, 14 + 6 + 1 + 8 + 3)):
+        for with_wine, rows in ((False, 18 + 6 + 1), (True, 18 + 6 + 1 + 8 + 3)):
             with self.subTest(with_wine=with_wine):
                 text = report.document(synthetic_results(with_wine))
                 table = [line for line in text.splitlines() if line.startswith("| ")]
