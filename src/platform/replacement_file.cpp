@@ -18,4 +18,20 @@ std::string ReplacementFile::temporary_name() {
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
+void ReplacementFile::discard() noexcept {
+  close_files();
+  if (temporary_.empty() || folder_ == nullptr) return;
+  static_cast<void>(folder_->delete_file(temporary_));  // best effort: nothing else to report to
+  temporary_.clear();
+}
+
+ErrorCode ReplacementFile::settle(ErrorCode renamed) noexcept {
+  if (renamed != error::kSuccess) {
+    discard();
+    return renamed;
+  }
+  temporary_.clear();  // it is the target now
+  return error::kSuccess;
+}
+
 }  // namespace mendkit::platform

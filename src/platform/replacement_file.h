@@ -49,6 +49,8 @@ class ReplacementFile {
  private:
   void discard() noexcept;
   void close_files() noexcept;
+  // After the rename: the temporary file is the target, or it goes.
+  ErrorCode settle(ErrorCode renamed) noexcept;
 
   static constexpr std::intptr_t kClosed = -1;
   const HeldFolder* folder_ = nullptr;

@@ -106,25 +106,13 @@ ErrorCode ReplacementFile::commit() noexcept {
   }
   close_files();
   if (code == error::kSuccess) code = folder_->rename(temporary_, name_);
-  if (code != error::kSuccess) {
-    discard();
-    return code;
-  }
-  temporary_.clear();
-  return error::kSuccess;
+  return settle(code);
 }
 
 void ReplacementFile::close_files() noexcept {
   if (temporaryFile_ != kClosed) ::close(fd_of(temporaryFile_));
   if (target_ != kClosed) ::close(fd_of(target_));
   temporaryFile_ = target_ = kClosed;
-}
-
-void ReplacementFile::discard() noexcept {
-  close_files();
-  if (temporary_.empty() || folder_ == nullptr) return;
-  static_cast<void>(folder_->delete_file(temporary_));  // best effort: nothing else to report to
-  temporary_.clear();
 }
 
 }  // namespace mendkit::platform

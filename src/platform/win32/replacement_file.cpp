@@ -131,25 +131,13 @@ ErrorCode ReplacementFile::commit() noexcept {
   // the rename goes by path below folders that are all held; a rename that
   // fails for its own reasons then fails the same way.
   if (code != ERROR_SUCCESS) code = folder_->rename(temporary_, name_);
-  if (code != ERROR_SUCCESS) {
-    discard();
-    return code;
-  }
-  temporary_.clear();
-  return ERROR_SUCCESS;
+  return settle(code);
 }
 
 void ReplacementFile::close_files() noexcept {
   if (temporaryFile_ != kClosed) CloseHandle(native(temporaryFile_));
   if (target_ != kClosed) CloseHandle(native(target_));
   temporaryFile_ = target_ = kClosed;
-}
-
-void ReplacementFile::discard() noexcept {
-  close_files();
-  if (temporary_.empty() || folder_ == nullptr) return;
-  static_cast<void>(folder_->delete_file(temporary_));  // best effort: nothing else to report to
-  temporary_.clear();
 }
 
 }  // namespace mendkit::platform
