@@ -8,6 +8,7 @@
 #include "app/guarded_dispatch.h"
 #include "app/mendkit_app.h"
 #include "app/mendkit_dialog.h"
+#include "app/status_throttle.h"
 #include "resource.h"
 
 namespace mendkit {
@@ -41,27 +42,22 @@ class Win32DialogView final : public DialogView {
   HICON icon() const { return icon_; }
   HWND window() const { return window_; }
 
-  // Every text is set as it comes. Painting is what costs (about 2 ms a
-  // time under Wine, more than the block it reports), so during a run the
-  // lines are painted at most every 50 ms; a text without a second line (a
-  // run's final text) is painted at once, and so is any text still unpainted
-  // before a box shows.
+  // A run sets both lines once per block; setting a control's text costs
+  // more than the block (under Wine a round trip to the X server), so the
+  // lines reach the controls only when they changed and at most every 50 ms
+  // (StatusLineThrottle), and are painted at once: no message loop runs
+  // during a pack or install. A run's final text, and any text before a
+  // box, reach the controls at once.
   void set_status_lines(const std::string& line1, const std::string& line2) override {
-    SetDlgItemTextA(window_, kIdStatusLine1, line1.c_str());
-    SetDlgItemTextA(window_, kIdStatusLine2, line2.c_str());
-    const ULONGLONG now = GetTickCount64();
-    if (line2.empty() || now - lastPaint_ >= kPaintInterval) {
-      paint_status_lines(now);
-    } else {
-      paintPending_ = true;
-    }
+    if (status_.set(line1, line2)) paint_status_lines();
   }
   void message_box(const std::string& text, const std::string& caption) override {
-    paint_pending_status_lines();
+    show_waiting_status_lines();
     MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK);
   }
   void debug_log(const std::string& record) override { OutputDebugStringA(record.c_str()); }
   void set_control_text(int id, const std::string& text) override {
+    if (id == kIdStatusLine1 || id == kIdStatusLine2) status_.forget();
     SetDlgItemTextA(window_, id, text.c_str());
   }
   void enable_control(int id, bool enabled) override {
@@ -80,7 +76,7 @@ class Win32DialogView final : public DialogView {
   void end_dialog() override { EndDialog(window_, IDCANCEL); }
   std::optional<std::string> prompt_open_file(const OpenFilePrompt& prompt) override;
   void stop_box(const std::string& text, const std::string& caption) override {
-    paint_pending_status_lines();
+    show_waiting_status_lines();
     MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
   }
   // The action runs when the posted message arrives: after initialisation,
@@ -97,25 +93,24 @@ class Win32DialogView final : public DialogView {
   }
   static constexpr UINT kDeferredMessage = WM_APP + 1;
 
+  // Whenever the dialog waits for the user again, it shows the run's texts.
+  void show_waiting_status_lines() {
+    if (status_.flush()) paint_status_lines();
+  }
+
   bool paint_minimised();
 
  private:
-  // No message loop runs during a pack or install: paint the two lines now
-  // so progress is visible without handling any input.
-  void paint_status_lines(ULONGLONG now) {
+  void paint_status_lines() {
     UpdateWindow(GetDlgItem(window_, kIdStatusLine1));
     UpdateWindow(GetDlgItem(window_, kIdStatusLine2));
-    lastPaint_ = now;
-    paintPending_ = false;
   }
-  void paint_pending_status_lines() {
-    if (paintPending_) paint_status_lines(GetTickCount64());
-  }
-
-  static constexpr ULONGLONG kPaintInterval = 50;  // milliseconds
   HWND window_ = nullptr;
-  ULONGLONG lastPaint_ = 0;
-  bool paintPending_ = false;
+  StatusLineThrottle status_{
+      [this](int line, const std::string& text) {
+        SetDlgItemTextA(window_, line == 0 ? kIdStatusLine1 : kIdStatusLine2, text.c_str());
+      },
+      [] { return static_cast<std::uint64_t>(GetTickCount64()); }};
   std::function<void()> deferred_;
   HICON icon_;
   HFONT titleFont_ = nullptr;
@@ -221,6 +216,7 @@ INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wParam, LPAR
   if (host == nullptr) return FALSE;
   INT_PTR result = message == WM_INITDIALOG ? TRUE : FALSE;
   run_guarded(host->dialog.view(), [&] { result = handle_message(*host, message, wParam); });
+  host->view.show_waiting_status_lines();
   return result;
 }
 
