@@ -78,6 +78,10 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
   // A damaged payload is told first; then a target that cannot be written
   // where it goes: refused now, before any file or folder is made.
   for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!name_fits_platform(names[i])) {
+      return refuse_target(target_path_for(folder, names[i]), platform::error::kFilenameTooLong,
+                           reporter, settings);
+    }
     const TargetName target = split_stored_name(names[i]);
     TargetFacts facts;
     if (const platform::ErrorCode code = check_target(root, target, &facts)) {

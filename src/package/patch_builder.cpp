@@ -262,7 +262,8 @@ std::string PatchBuilder::check_file(const std::string& fullPath, const std::str
     }
     // Names such as "a:b" (or "CON" for Windows) are fine here but refused
     // by the installer.
-    if (!is_confined_name(storedName, windowsBase_ ? NameRules::windows : NameRules::linux)) {
+    const NameRules rules = windowsBase_ ? NameRules::windows : NameRules::linux;
+    if (!is_confined_name(storedName, rules) || !name_fits_platform(storedName, rules)) {
       return "Unable to add a file whose name an installer would refuse\nFile = " + fullPath;
     }
     // Windows reads names in its own code page, not as Linux's UTF-8.

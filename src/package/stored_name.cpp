@@ -52,7 +52,7 @@ bool is_temporary(std::basic_string_view<Char> component, bool ignoreCase) {
 // What both systems refuse in a component.
 template <typename Char>
 bool is_plain_component(std::basic_string_view<Char> component, bool ignoreCase) {
-  if (component.empty() || component.size() > kLongestComponent) return false;
+  if (component.empty()) return false;
   if (equals_ascii(component, ".", false) || equals_ascii(component, "..", false)) return false;
   if (std::any_of(component.begin(), component.end(),
                   [](Char c) { return c == Char(':') || c == Char('\0'); })) {
@@ -113,6 +113,28 @@ bool is_confined_name(const std::string& storedName, NameRules rules) {
   return every_component(std::string_view(storedName), [](std::string_view component) {
     return is_plain_component(component, false);
   });
+}
+
+namespace {
+
+template <typename Char>
+bool fits(std::basic_string_view<Char> name) {
+  return every_component(name, [](std::basic_string_view<Char> component) {
+    return component.size() <= kLongestComponent;
+  });
+}
+
+}  // namespace
+
+bool windows_name_fits(std::u16string_view storedName) { return fits(storedName); }
+
+bool name_fits_platform(const std::string& storedName, NameRules rules) {
+  if (rules == NameRules::windows) {
+    std::u16string wide;
+    // A name that does not convert is refused as unsafe, not here.
+    return !platform::ansi_to_utf16(storedName, wide) || windows_name_fits(wide);
+  }
+  return fits(std::string_view(storedName));
 }
 
 bool is_temporary_name(const std::string& component, NameRules rules) {

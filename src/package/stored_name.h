@@ -29,9 +29,9 @@ inline constexpr std::size_t kLongestComponent = 255;
 // and names exactly the file it says.
 //
 // True when the stored name begins with a separator and every component is
-// a plain name: none is empty (so no network path), "." or "..", none is
-// longer than kLongestComponent or has the form of an installer temporary,
-// and no ":" (no drive letter or stream) or NUL stands anywhere. Either
+// a plain name: none is empty (so no network path), "." or "..", none has
+// the form of an installer temporary, and no ":" (no drive letter or stream)
+// or NUL stands anywhere. Either
 // separator counts. Windows rules first convert the name from the ANSI code
 // page (a name that does not convert is refused) and then apply
 // is_confined_windows_name.
@@ -44,6 +44,12 @@ bool is_confined_name(const std::string& storedName, NameRules rules = kInstalle
 // LPT0-9 and COM/LPT with a superscript 1, 2 or 3, in any letter case, with
 // or without an extension and with blanks before it ("con .txt").
 bool is_confined_windows_name(std::u16string_view storedName);
+
+// True when no component is longer than the system creates
+// (kLongestComponent: bytes on Linux, UTF-16 units on Windows). A name that
+// does not fit is a target that cannot be created, not an unsafe name.
+bool name_fits_platform(const std::string& storedName, NameRules rules = kInstallerNameRules);
+bool windows_name_fits(std::u16string_view storedName);
 
 // Whether a component has the form of the temporary a new file is written
 // into beside its target: "~mk", 16 lowercase hexadecimal digits, ".tmp".

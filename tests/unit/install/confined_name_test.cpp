@@ -52,8 +52,9 @@ TEST(ConfinedName, AcceptsOnlyPlainComponentsBelowTheFolder) {
   const std::pair<std::string, bool> lengths[] = {
       {"\\" + longest, true}, {"\\" + longest + "a", false}, {"\\" + longest + "\\" + longest, true}};
   for (const auto& [name, accepted] : lengths) {
-    EXPECT_EQ(is_confined_name(name, NameRules::linux), accepted) << name.size();
-    EXPECT_EQ(is_confined_name(name, NameRules::windows), accepted) << name.size();
+    EXPECT_TRUE(is_confined_name(name, NameRules::linux)) << name.size();
+    EXPECT_EQ(name_fits_platform(name, NameRules::linux), accepted) << name.size();
+    EXPECT_EQ(name_fits_platform(name, NameRules::windows), accepted) << name.size();
   }
 }
 
@@ -86,7 +87,7 @@ TEST(ConfinedName, WindowsRulesReadUtf16) {
   const Case cases[] = {
       // cp932 stores U+8868 as 0x95 0x5C: one character, no separator in it.
       {u"\\\u8868", true}, {u"\\\u8868\\..", false}, {u"\\\u8868.", false},
-      {u"\\" + longest, true}, {u"\\" + longest + u"a", false},
+      {u"\\" + longest + u"a", true},  // confined; too long is told apart
       {u"\\COM\u00B9", false}, {u"\\Com\u00B2.log", false}, {u"\\lpt\u00B3 .txt", false},
       {u"\\COM\u2074", true}, {u"\\x\\con .txt", false}, {u"\\Nul", false},
       {u"\\caf\u00E9.txt", true}, {u"\\a\uFF1Ab", true}, {u"\\a:b", false},
@@ -96,6 +97,8 @@ TEST(ConfinedName, WindowsRulesReadUtf16) {
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     EXPECT_EQ(is_confined_windows_name(name), accepted);
   }
+  EXPECT_TRUE(windows_name_fits(u"\\" + longest));
+  EXPECT_FALSE(windows_name_fits(u"\\" + longest + u"a"));
 }
 
 TEST(ConfinedName, ParentFolderNeverSplitsADoubleByteCharacter) {

@@ -110,6 +110,9 @@ TEST_F(InstallRunTest, ForeseeableFailuresChangeNothing) {
        platform::error::kPathNotFound, false},
       {"a target held by another program", {{"f1.txt", "old"}, {"f5.txt", "held"}},
        numbered_files(6), "f5.txt", platform::error::kSharingViolation, true},
+      {"a name too long for the system", {{"f1.txt", "old"}},
+       {{"\\sub\\f1.txt", {"x"}}, {"\\sub\\" + std::string(256, 'n'), {"y"}}},
+       "sub/" + std::string(256, 'n'), platform::error::kFilenameTooLong, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
