@@ -6,6 +6,7 @@
 #include "core/reporter.h"
 #include "install/crt_errno.h"
 #include "package/stored_name.h"
+#include "platform/path_separator.h"
 #include "platform/text_encoding.h"
 
 namespace mendkit {
@@ -36,17 +37,45 @@ TargetName split_stored_name(const std::string& storedName) {
   return name;
 }
 
+namespace {
+
+// A walk down from the installation folder, one held folder at a time: each
+// is opened by name from the one before it, which stays held meanwhile.
+class FolderWalk {
+ public:
+  explicit FolderWalk(const platform::HeldFolder& root) : at_(&root) {}
+
+  const platform::HeldFolder& at() const { return *at_; }
+
+  platform::ErrorCode enter(const std::string& name) {
+    platform::HeldFolder& next = held_[steps_ % 2];
+    if (const platform::ErrorCode code = at_->open_folder(name, next)) return code;
+    at_ = &next;
+    ++steps_;
+    return platform::error::kSuccess;
+  }
+
+  // The folder reached, when the walk left the root.
+  void take(platform::HeldFolder& folder) {
+    if (steps_ > 0) folder = std::move(held_[(steps_ - 1) % 2]);
+  }
+
+ private:
+  const platform::HeldFolder* at_;
+  platform::HeldFolder held_[2];
+  std::size_t steps_ = 0;
+};
+
+}  // namespace
+
 platform::ErrorCode open_folder_path(const platform::HeldFolder& root,
                                      const std::vector<std::string>& folders,
                                      platform::HeldFolder& folder) {
-  const platform::HeldFolder* at = &root;
-  platform::HeldFolder held[2];  // the folder reached and the next one
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    platform::HeldFolder& next = held[i % 2];
-    if (const platform::ErrorCode code = at->open_folder(folders[i], next)) return code;
-    at = &next;
+  FolderWalk walk(root);
+  for (const std::string& name : folders) {
+    if (const platform::ErrorCode code = walk.enter(name)) return code;
   }
-  if (!folders.empty()) folder = std::move(held[(folders.size() - 1) % 2]);
+  walk.take(folder);
   return platform::error::kSuccess;
 }
 
@@ -55,52 +84,48 @@ platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetN
   TargetFacts found;
   if (facts == nullptr) facts = &found;
   *facts = {};
-  platform::HeldFolder held[2];
-  const platform::HeldFolder* at = &root;
-  for (std::size_t i = 0; i < target.folders.size(); ++i) {
-    facts->foldersPresent = i;
-    switch (at->kind_of(target.folders[i])) {
+  FolderWalk walk(root);
+  for (const std::string& name : target.folders) {
+    switch (walk.at().kind_of(name)) {
       case platform::EntryKind::none: return platform::error::kSuccess;  // made later
       case platform::EntryKind::link: return platform::error::kStoppedOnSymlink;
       case platform::EntryKind::folder: break;
       default: return platform::error::kPathNotFound;
     }
-    platform::HeldFolder& next = held[i % 2];
-    if (const platform::ErrorCode code = at->open_folder(target.folders[i], next)) return code;
-    at = &next;
+    if (const platform::ErrorCode code = walk.enter(name)) return code;
+    ++facts->foldersPresent;
   }
-  facts->foldersPresent = target.folders.size();
-  switch (at->kind_of(target.leaf)) {
+  const platform::HeldFolder& at = walk.at();
+  switch (at.kind_of(target.leaf)) {
     case platform::EntryKind::none: return platform::error::kSuccess;
     case platform::EntryKind::link: facts->leafPresent = true; return platform::error::kSuccess;
     case platform::EntryKind::file:
       facts->leafPresent = true;
-      facts->leafSize = at->size_of(target.leaf);
-      return at->check_replaceable(target.leaf);
+      facts->leafSize = at.size_of(target.leaf);
+      return at.check_replaceable(target.leaf);
     default: return platform::error::kAccessDenied;
   }
 }
 
 platform::ErrorCode create_folder_path(const platform::HeldFolder& root,
                                        const std::vector<std::string>& folders, Reporter& reporter) {
-  platform::HeldFolder held[2];
-  const platform::HeldFolder* at = &root;
+  FolderWalk walk(root);
   std::string parent = root.path();
   platform::ErrorCode failed = platform::error::kSuccess, first = platform::error::kSuccess;
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    const std::string folder = at->path_of(folders[i]);
+  for (const std::string& name : folders) {
+    // Named from the folder before it, also below one that could not be made.
+    const char last = parent.empty() ? '\0' : parent.back();
+    const std::string folder =
+        parent + (last == '/' || last == '\\' ? "" : std::string(1, platform::kPathSeparator)) + name;
     if (failed == platform::error::kSuccess) {
-      platform::HeldFolder& next = held[i % 2];
-      if (at->open_folder(folders[i], next) == platform::error::kSuccess) {
-        at = &next;
+      if (walk.enter(name) == platform::error::kSuccess) {
         parent = folder;
         continue;
       }
-      failed = at->make_folder(folders[i]);
+      failed = walk.at().make_folder(name);
       if (failed == platform::error::kSuccess || crt_errno_for(failed) == EEXIST) {
-        failed = at->open_folder(folders[i], next);
+        failed = walk.enter(name);
         if (failed == platform::error::kSuccess) {
-          at = &next;
           parent = folder;
           continue;
         }
