@@ -151,7 +151,8 @@ PackRequest MendkitDialog::pack_request() {
           based ? get_option_value(state.options, kPatchBaseOption, 0)
                 : platform::own_executable_path(),
           !based,
-          state.blockPauseMilliseconds};
+          state.blockPauseMilliseconds,
+          state.compressLevel};
 }
 
 InstallRequest MendkitDialog::install_request() {

@@ -49,6 +49,11 @@ unsigned read_block_pause(const std::string& text) {
   return value <= kLongest ? value : kDefault;
 }
 
+std::optional<int> read_compress_level(const std::string& text) {
+  if (text.size() != 1 || text[0] < '0' || text[0] > '9') return std::nullopt;
+  return text[0] - '0';
+}
+
 void apply_command_line_options(const OptionMap& options, DialogState& state,
                                 ApplicationSettings& settings) {
   if (has_option(options, kPackPatchDataOption)) {
@@ -73,6 +78,9 @@ void apply_command_line_options(const OptionMap& options, DialogState& state,
   }
   if (has_option(options, "-block_pause_ms")) {
     state.blockPauseMilliseconds = read_block_pause(get_option_value(options, "-block_pause_ms", 0));
+  }
+  if (has_option(options, kCompressLevelOption)) {
+    state.compressLevel = read_compress_level(get_option_value(options, kCompressLevelOption, 0));
   }
   settings.recompute_default_folder_sub_path();
 }

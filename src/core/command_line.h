@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ inline constexpr const char* kInstallPatchDataOption = "-install_patch_data";
 inline constexpr const char* kInstallFolderOption = "-install_folder";
 inline constexpr const char* kLogOption = "-log";
 inline constexpr const char* kPatchBaseOption = "-patch_base";
+inline constexpr const char* kCompressLevelOption = "-compress_level";
 
 // True for a text of at least two characters that starts with "-" followed
 // by anything but a decimal digit: "-5" and "-" are values, "-x" an option.
@@ -37,6 +39,10 @@ std::string get_option_value(const OptionMap& options, const std::string& option
 // The pause after each packed block: "-block_pause_ms" read as a decimal
 // from 0 to 1000; anything else, or no value, gives 1.
 unsigned read_block_pause(const std::string& text);
+
+// The packer's compression level: "-compress_level" read as one decimal
+// digit; nothing for any other text (the build then refuses to start).
+std::optional<int> read_compress_level(const std::string& text);
 
 // Copies the option values into the dialog's state and the settings, then
 // recomputes the default folder from the (possibly new) long name.

@@ -16,4 +16,10 @@ inline constexpr std::size_t kDataOffsetMarkerLength = 26;
 // build, stamped in a patch executable.
 std::string image_data_offset_marker();
 
+// What this program can read beyond the raw payload, as a text that stands
+// in its image right after the marker's terminating zero: a packer gives
+// compressed data blocks only to a program whose marker is followed by the
+// same text (programs built before compressed blocks have none there).
+std::string image_capability_text();
+
 }  // namespace mendkit

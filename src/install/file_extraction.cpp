@@ -24,8 +24,10 @@ constexpr std::size_t kWriteBufferSize = 256 * 1024;
 }  // namespace
 
 FileExtraction::FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
-                               std::uint32_t filesTotal)
-    : request_(request), root_(root), filesTotal_(filesTotal), buffer_(kWriteBufferSize) {}
+                               std::uint32_t filesTotal, bool compressedBlocks)
+    : request_(request), root_(root), filesTotal_(filesTotal), buffer_(kWriteBufferSize) {
+  if (compressedBlocks) decoder_.emplace();
+}
 
 ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::uint32_t index) {
   Reporter& reporter = request_.reporter;
@@ -58,7 +60,9 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
   }
   std::uint32_t blockCount = 0;
   if (!read_count_block(source, blockCount)) return {block_count_failure(target)};
-  if (std::string error = copy_blocks(source, output, blockCount, index, name); !error.empty()) {
+  if (std::string error = decoder_ ? copy_decoded_blocks(source, output, blockCount, index, name)
+                                   : copy_blocks(source, output, blockCount, index, name);
+      !error.empty()) {
     return {std::move(error)};
   }
   if (const platform::ErrorCode error = output.commit()) return refuse_create(target, error);
@@ -86,6 +90,30 @@ std::string FileExtraction::copy_blocks(BufferedFileSource& source,
       length -= static_cast<std::uint32_t>(take);
     }
     // The share of blocks written before this one: 0 after the first, never 100.
+    const auto percent = std::uint64_t{blockCount - remaining} * 100 / blockCount;
+    show_progress(index, storedName, " (" + std::to_string(percent) + "%)");
+  }
+  if (filled > 0) output.write(buffer_.data(), filled);
+  return {};
+}
+
+std::string FileExtraction::copy_decoded_blocks(BufferedFileSource& source,
+                                                platform::ReplacementFile& output,
+                                                std::uint32_t blockCount, std::uint32_t index,
+                                                const std::string& storedName) {
+  decoder_->start_file();
+  std::size_t filled = 0;
+  for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
+    DataBlockLength length;
+    if (!read_data_block_length(source, length)) return data_block_failure(index);
+    const auto block = decoder_->read(source, length, remaining == 1);
+    if (!block) return data_block_failure(index);
+    if (buffer_.size() - filled < block->size()) {
+      output.write(buffer_.data(), filled);
+      filled = 0;
+    }
+    std::copy(block->begin(), block->end(), buffer_.begin() + static_cast<std::ptrdiff_t>(filled));
+    filled += block->size();
     const auto percent = std::uint64_t{blockCount - remaining} * 100 / blockCount;
     show_progress(index, storedName, " (" + std::to_string(percent) + "%)");
   }

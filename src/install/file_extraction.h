@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "install/payload_walk.h"
+#include "package/data_block_decoder.h"
 
 namespace mendkit {
 
@@ -23,9 +25,10 @@ using ExtractionResult = RecordCheck;
 
 class FileExtraction {
  public:
-  // root: the installation folder, held for the run.
+  // root: the installation folder, held for the run. compressedBlocks: the
+  // payload holds compressed data blocks (the payload check says so).
   FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
-                 std::uint32_t filesTotal);
+                 std::uint32_t filesTotal, bool compressedBlocks = false);
 
   // Extracts the record at the source's position (index: zero-based) below
   // the installation folder, creating missing folders. The new content goes
@@ -38,6 +41,11 @@ class FileExtraction {
   std::string copy_blocks(BufferedFileSource& source, platform::ReplacementFile& output,
                           std::uint32_t blockCount, std::uint32_t index,
                           const std::string& storedName);
+  // The same for a payload that holds compressed blocks: each block read
+  // whole, inflated when compressed, then gathered for writing.
+  std::string copy_decoded_blocks(BufferedFileSource& source, platform::ReplacementFile& output,
+                                  std::uint32_t blockCount, std::uint32_t index,
+                                  const std::string& storedName);
   ExtractionResult refuse_create(const std::string& target, std::uint32_t code);
   void show_progress(std::uint32_t index, const std::string& storedName,
                      const std::string& suffix);
@@ -47,6 +55,7 @@ class FileExtraction {
   std::uint32_t filesTotal_;
   std::vector<std::uint8_t> buffer_;  // one bounded buffer for every file's blocks
   std::set<std::string> tidied_;      // folders whose leftovers are gone
+  std::optional<DataBlockDecoder> decoder_;  // only for compressed payloads
 };
 
 }  // namespace mendkit

@@ -34,8 +34,8 @@ InstallResult stop(InstallOutcome outcome, std::string text) { return {outcome, 
 
 // Extracts the records in order; stops at the first one that fails.
 void extract_all(BufferedFileSource& source, const InstallRequest& request,
-                 const platform::HeldFolder& root, InstallResult& result) {
-  FileExtraction extraction(request, root, result.filesTotal);
+                 const platform::HeldFolder& root, bool compressedBlocks, InstallResult& result) {
+  FileExtraction extraction(request, root, result.filesTotal, compressedBlocks);
   while (result.filesDone < result.filesTotal) {
     ExtractionResult file = extraction.extract_file(source, result.filesDone);
     if (!file.error.empty()) {
@@ -125,7 +125,7 @@ void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
   if (result.finalText.empty()) {
     source.seek_to(recordsStart);
     source.set_read_ahead(BufferedFileSource::kBufferSize);
-    extract_all(source, request, root, result);
+    extract_all(source, request, root, check.compressedBlocks, result);
   }
   if (!result.finalText.empty()) {
     reporter.debug_log("        Failure: " + result.finalText);

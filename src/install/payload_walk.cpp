@@ -9,6 +9,7 @@
 #include "install/space_check.h"
 #include "install/target_folders.h"
 #include "package/buffered_file_source.h"
+#include "package/data_block_decoder.h"
 #include "package/patch_format.h"
 #include "package/stored_name.h"
 #include "platform/held_folder.h"
@@ -41,15 +42,20 @@ RecordCheck refuse_target(const std::string& targetPath, std::uint32_t code, Rep
   return {"Error creating update file " + targetPath, true};
 }
 
-RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
-                         const platform::HeldFolder& root, Reporter& reporter,
-                         const ApplicationSettings& settings) {
-  // Enough for a block's length, or a record's name and count, per read:
-  // the data in between is skipped, never copied.
-  source.set_read_ahead(512);
-  const std::string& folder = root.path();
+namespace {
+
+// The records' names and the sizes their files will have.
+struct RecordList {
   std::vector<std::string> names;
   std::vector<std::uint64_t> sizes;
+};
+
+// Walks the records. Without a decoder the data blocks are skipped, and the
+// first compressed block ends the walk with compressedBlocks set; with one,
+// every block is read and checked.
+RecordCheck read_records(BufferedFileSource& source, std::uint32_t fileCount,
+                         const std::string& folder, DataBlockDecoder* decoder,
+                         RecordList& records) {
   for (std::uint32_t index = 0; index < fileCount; ++index) {
     std::string name;
     if (!read_text_block(source, name)) return {name_read_failure(index)};
@@ -58,17 +64,54 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
     if (!read_count_block(source, blockCount)) {
       return {block_count_failure(target_path_for(folder, name))};
     }
+    if (decoder) decoder->start_file();
     std::uint64_t size = 0;
     for (std::uint32_t block = 0; block < blockCount; ++block) {
-      std::uint32_t length = 0;
-      if (!read_data_block_length(source, length) || !source.skip(length)) {
-        return {data_block_failure(index)};
+      DataBlockLength length;
+      if (!read_data_block_length(source, length)) return {data_block_failure(index)};
+      if (decoder) {
+        const auto data = decoder->read(source, length, block + 1 == blockCount);
+        if (!data) return {data_block_failure(index)};
+        size += data->size();
+        continue;
       }
-      size += length;
+      if (length.compressed) {
+        RecordCheck compressed;
+        compressed.compressedBlocks = true;
+        return compressed;
+      }
+      if (!source.skip(length.stored)) return {data_block_failure(index)};
+      size += length.stored;
     }
-    names.push_back(std::move(name));
-    sizes.push_back(size);
+    records.names.push_back(std::move(name));
+    records.sizes.push_back(size);
   }
+  return {};
+}
+
+}  // namespace
+
+RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
+                         const platform::HeldFolder& root, Reporter& reporter,
+                         const ApplicationSettings& settings) {
+  // Enough for a block's length, or a record's name and count, per read:
+  // the data in between is skipped, never copied.
+  source.set_read_ahead(512);
+  const std::string& folder = root.path();
+  const std::uint64_t recordsStart = source.position();
+  RecordList records;
+  RecordCheck walked = read_records(source, fileCount, folder, nullptr, records);
+  const bool compressedBlocks = walked.compressedBlocks;
+  if (compressedBlocks) {
+    source.seek_to(recordsStart);
+    source.set_read_ahead(BufferedFileSource::kBufferSize);
+    DataBlockDecoder decoder;
+    records = {};
+    walked = read_records(source, fileCount, folder, &decoder, records);
+  }
+  if (!walked.error.empty()) return walked;
+  const std::vector<std::string>& names = records.names;
+  const std::vector<std::uint64_t>& sizes = records.sizes;
   platform::VolumeSpace space;
   if (root.free_space(space) != platform::error::kSuccess) {
     space = {UINT64_MAX, 1, UINT64_MAX};  // a volume that cannot tell is not refused for it
@@ -98,7 +141,9 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
     reporter.message_box(refusal, message_caption(settings));
     return {std::move(refusal), false, true};
   }
-  return {};
+  RecordCheck passed;
+  passed.compressedBlocks = compressedBlocks;
+  return passed;
 }
 
 }  // namespace mendkit

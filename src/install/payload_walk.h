@@ -20,12 +20,17 @@ struct RecordCheck {
   std::string error;
   bool targetRefused = false;
   bool spaceShort = false;  // the volume has no room for the update
+  bool compressedBlocks = false;  // the payload holds compressed data blocks
 };
 
 // Walks fileCount records from the source's position: for each a name block
 // (whose name must be confined to the installation folder), a count block,
 // and that many data blocks, each wholly inside the file. Data blocks are
-// skipped, not read. Then every target's way from root is checked: a target
+// skipped, not read, until a compressed one shows up: then the records are
+// walked again from the start, every block read and checked by the block
+// rules (package/data_block_decoder.h) and every compressed one inflated,
+// so a damaged block is refused before the first write, as is a raw block
+// that holds too few bytes (a flipped flag bit). Then every target's way from root is checked: a target
 // that cannot be written where it goes refuses the run as a target that
 // cannot be created would, box and all. Last, the volume must have room for
 // what the run writes. The first fault gives the text extraction would end

@@ -23,6 +23,12 @@ bool stamp_data_offset(std::vector<std::uint8_t>& image, const std::string& mark
 // eight characters of "%8X"); empty when the image holds none.
 std::string find_marker_text(const std::vector<std::uint8_t>& image);
 
+// True when image holds markerText followed by its zero and this program's
+// capability text (core/image_marker.h): a program that reads compressed
+// data blocks.
+bool image_reads_compressed_blocks(const std::vector<std::uint8_t>& image,
+                                   const std::string& markerText);
+
 // The payload offset the marker text holds: 0 when it holds no "z" (no
 // payload), 0xFFFFFFFF when no hexadecimal number follows the first "z".
 // dataOffset is the caller's cache: a non-zero value is returned as it is,

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/reporter.h"
 #include "core/reporting.h"
 #include "core/version_triple.h"
+#include "package/block_compression.h"
 #include "package/data_offset_marker.h"
 #include "package/byte_stream.h"
 #include "package/patch_format.h"
@@ -105,6 +107,13 @@ class PatchBuilder {
                          std::uint64_t size) const;
   std::string write_file_blocks(platform::File& input, const std::string& name,
                                 const std::string& fullPath);
+  // The file's blocks through the workers; blocks are written as they come
+  // back, in order. Returns the bytes read.
+  std::uint64_t write_compressed_blocks(platform::File& input, const std::string& name,
+                                        std::uint32_t blockCount);
+  // Progress and the pause after the data block numbered written (1-based).
+  void after_block_written(const std::string& name, std::uint32_t blockCount,
+                           std::uint32_t written);
   void show_progress(const std::string& name, const std::string& suffix);
   PackResult end(std::string text, bool built = false) const {
     return {built, std::move(text), filesDone_, filesTotal_};
@@ -119,6 +128,7 @@ class PatchBuilder {
   NullSink nowhere_;
   ByteSink* sink_ = &nowhere_;
   std::vector<std::uint8_t> blockBuffer_;
+  std::unique_ptr<BlockCompression> compression_;  // levels 1 to 9, writing pass only
 };
 
 PackResult PatchBuilder::build_patch_executable() {
@@ -127,6 +137,9 @@ PackResult PatchBuilder::build_patch_executable() {
   }
   if (!request_.updateVersion.empty() && !parse_version_triple(request_.updateVersion)) {
     return end("Invalid version");
+  }
+  if (!request_.compressLevel) {
+    return end("Invalid compression level: -compress_level takes a digit from 0 to 9");
   }
   const std::string& programPath = request_.programPath;
   platform::File source;
@@ -166,8 +179,14 @@ std::string PatchBuilder::copy_program_image(platform::File& source, platform::F
   windowsBase_ = image.size() >= 2 && image[0] == 'M' && image[1] == 'Z';
   const std::string marker =
       request_.programIsOwn ? request_.settings.dataOffsetMarker : find_marker_text(image);
+  const bool readsCompressedBlocks = image_reads_compressed_blocks(image, marker);
   if (!stamp_data_offset(image, marker, length)) {
     return "Error writing the exe data offset in the new executable image";
+  }
+  // A program built before compressed blocks would refuse them as damaged.
+  if (*request_.compressLevel > 0 && !readsCompressedBlocks) {
+    return "Unable to compress: the patch base cannot read compressed data blocks "
+           "(pack it with -compress_level 0)\nFile = " + request_.programPath;
   }
   output.write(image.data(), image.size());
   return {};
@@ -206,6 +225,9 @@ std::string PatchBuilder::append_payload_passes(ByteSink& output) {
   // so that the patch always loads and installs (as a patch of no files).
   writingPass_ = true;
   sink_ = &output;
+  if (*request_.compressLevel > 0) {
+    compression_ = std::make_unique<BlockCompression>(*request_.compressLevel);
+  }
   append_patch_header();
   write_count_block(*sink_, filesTotal_);
   filesDone_ = 0;
@@ -311,23 +333,69 @@ std::string PatchBuilder::write_file_blocks(platform::File& input, const std::st
   const std::uint32_t blockCount = block_count_for(length);
   write_count_block(*sink_, blockCount);
   std::uint64_t total = 0;
-  for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
-    const std::size_t got = input.read(blockBuffer_.data(), kDataBlockSize);
-    append_block(blockBuffer_.data(), static_cast<std::uint32_t>(got));
-    total += got;
-    if (remaining > 1) {
-      const auto percent = std::uint64_t{blockCount - remaining} * 100 / blockCount;
-      show_progress(name, " (" + std::to_string(percent) + "%)");
-    }
-    // The pause leaves the disk to other programs while a pack runs.
-    if (request_.blockPauseMilliseconds > 0) {
-      platform::sleep_milliseconds(request_.blockPauseMilliseconds);
+  if (compression_) {
+    total = write_compressed_blocks(input, name, blockCount);
+  } else {
+    for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
+      const std::size_t got = input.read(blockBuffer_.data(), kDataBlockSize);
+      append_block(blockBuffer_.data(), static_cast<std::uint32_t>(got));
+      total += got;
+      after_block_written(name, blockCount, blockCount - remaining + 1);
     }
   }
   if (total != length) {
     return "Error reading/writing file blocks to patch executable\nFile = " + fullPath;
   }
   return {};
+}
+
+std::uint64_t PatchBuilder::write_compressed_blocks(platform::File& input,
+                                                    const std::string& name,
+                                                    std::uint32_t blockCount) {
+  std::uint32_t written = 0;
+  const BlockCompression::BlockWriter write = [&](std::span<const std::uint8_t> stored,
+                                                  bool compressed) {
+    const auto count = static_cast<std::uint32_t>(stored.size());
+    if (compressed) {
+      write_compressed_block(*sink_, stored.data(), count);
+    } else {
+      append_block(stored.data(), count);
+    }
+    after_block_written(name, blockCount, ++written);
+  };
+  std::uint64_t total = 0;
+  compression_->start_file();
+  try {
+    for (std::uint32_t block = 0; block < blockCount; ++block) {
+      const std::span<std::uint8_t> room = compression_->next_block(write);
+      const std::size_t got = input.read(room.data(), room.size());
+      compression_->submit(got);
+      total += got;
+    }
+  } catch (...) {
+    // A refused read ends the build; the blocks read before it are written
+    // first, as a pack without compression would have written them.
+    try {
+      compression_->finish_file(write);
+    } catch (...) {
+      // The error that ended the file is the one to report.
+    }
+    throw;
+  }
+  compression_->finish_file(write);
+  return total;
+}
+
+void PatchBuilder::after_block_written(const std::string& name, std::uint32_t blockCount,
+                                       std::uint32_t written) {
+  if (written < blockCount) {
+    const auto percent = std::uint64_t{written - 1} * 100 / blockCount;
+    show_progress(name, " (" + std::to_string(percent) + "%)");
+  }
+  // The pause leaves the disk to other programs while a pack runs.
+  if (request_.blockPauseMilliseconds > 0) {
+    platform::sleep_milliseconds(request_.blockPauseMilliseconds);
+  }
 }
 
 void PatchBuilder::show_progress(const std::string& name, const std::string& suffix) {

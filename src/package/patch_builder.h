@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/application_settings.h"
@@ -29,6 +30,11 @@ struct PackRequest {
   std::string programPath;
   bool programIsOwn = true;
   unsigned blockPauseMilliseconds = 1;  // after each data block; 0 packs at full speed
+  // 0 stores every data block raw (the payload of every earlier packer);
+  // 1 to 9 stores a block compressed at that zlib level when that makes it
+  // smaller, compressing on worker threads. None: the "-compress_level"
+  // value was no level, and the build refuses to start.
+  std::optional<int> compressLevel = 0;
 };
 
 struct PackResult {

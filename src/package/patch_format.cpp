@@ -39,6 +39,13 @@ void write_patch_header(ByteSink& sink, const PatchHeader& header) {
   for (const std::string* field : header.fields()) write_text_block(sink, *field);
 }
 
+void write_compressed_block(ByteSink& sink, const void* data, std::uint32_t count) {
+  std::uint8_t length[4];
+  put_le32(length, count | kCompressedBlockFlag);
+  sink.write(length, sizeof length);
+  sink.write(data, count);
+}
+
 namespace {
 
 bool read_length(ByteSource& source, std::uint32_t& length) {
@@ -94,6 +101,14 @@ int read_patch_header_fields(ByteSource& source, PatchHeader& header) {
 
 bool read_data_block_length(ByteSource& source, std::uint32_t& length) {
   return read_length(source, length) && length <= source.remaining();
+}
+
+bool read_data_block_length(ByteSource& source, DataBlockLength& length) {
+  std::uint32_t field = 0;
+  if (!read_length(source, field)) return false;
+  length.compressed = (field & kCompressedBlockFlag) != 0;
+  length.stored = field & ~kCompressedBlockFlag;
+  return length.stored <= source.remaining();
 }
 
 }  // namespace mendkit

@@ -19,6 +19,17 @@ namespace mendkit {
 // remainder (1 to kDataBlockSize bytes).
 inline constexpr std::uint32_t kDataBlockSize = 10000;
 
+// A data block's length field with this bit set marks a compressed block:
+// the other bits give its stored length, and its bytes are one zlib stream
+// (package/block_codec.h) that inflates to the block's data.
+inline constexpr std::uint32_t kCompressedBlockFlag = 0x80000000u;
+
+// A data block's length field, taken apart.
+struct DataBlockLength {
+  std::uint32_t stored = 0;  // the bytes that follow the field
+  bool compressed = false;
+};
+
 struct PatchHeader {
   std::string updateVersion;
   std::string applicationPatchVersion;
@@ -58,6 +69,8 @@ void write_text_block(ByteSink& sink, const std::string& text);
 // A count (fileCount, blockCount): a block of 4 bytes.
 void write_count_block(ByteSink& sink, std::uint32_t count);
 void write_patch_header(ByteSink& sink, const PatchHeader& header);
+// A compressed data block: its stored bytes behind a flagged length.
+void write_compressed_block(ByteSink& sink, const void* data, std::uint32_t count);
 
 // --- Reading ---------------------------------------------------------------
 
@@ -83,5 +96,8 @@ int read_patch_header_fields(ByteSource& source, PatchHeader& header);
 // A data block's length, once its bytes are known to be all there; the
 // bytes themselves are then read (or skipped) by the caller.
 bool read_data_block_length(ByteSource& source, std::uint32_t& length);
+// The same for a payload that may hold compressed blocks: the flag apart
+// from the stored length, which must lie within the file.
+bool read_data_block_length(ByteSource& source, DataBlockLength& length);
 
 }  // namespace mendkit
