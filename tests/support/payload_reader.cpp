@@ -1,5 +1,6 @@
 #include "support/payload_reader.h"
 
+#include "package/block_codec.h"
 #include "package/data_offset_marker.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
@@ -30,12 +31,23 @@ ReadPayload read_patch_file(const std::string& path, std::size_t at) {
       return payload;
     }
     ReadEntry read{entry.name, {}, {}};
-    std::vector<std::uint8_t> block;
-    std::uint32_t length = 0;
+    // Compressed blocks are inflated with the block before as dictionary.
+    std::vector<std::uint8_t> block, previous, inflated(kDataBlockSize);
+    BlockInflater inflater;
     for (std::uint32_t i = 0; i < entry.blockCount; ++i) {
-      if (!read_block(source, block, length)) return payload;
-      read.blockSizes.push_back(length);
+      DataBlockLength length;
+      if (!read_data_block_length(source, length)) return payload;
+      block.resize(length.stored);
+      if (source.read(block.data(), block.size()) != block.size()) return payload;
+      if (length.compressed) {
+        const auto size = inflater.inflate(block, previous, inflated);
+        if (!size) return payload;
+        block.assign(inflated.begin(), inflated.begin() + *size);
+        ++read.compressedBlocks;
+      }
+      read.blockSizes.push_back(static_cast<std::uint32_t>(block.size()));
       read.content.append(block.begin(), block.end());
+      previous = block;
     }
     payload.entries.push_back(read);
   }

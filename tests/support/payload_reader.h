@@ -12,8 +12,9 @@ namespace mendkit::test {
 
 struct ReadEntry {
   std::string name;
-  std::vector<std::uint32_t> blockSizes;
+  std::vector<std::uint32_t> blockSizes;  // as inflated, for compressed blocks
   std::string content;
+  std::uint32_t compressedBlocks = 0;
 };
 
 struct ReadPayload {

@@ -16,9 +16,11 @@ namespace {
 
 constexpr std::size_t kImageSize = 100;  // program bytes before the payload
 
-// The length field of the block at a payload position.
+// The bytes that follow the length field at a payload position (a
+// compressed data block's flag taken off).
 std::uint32_t length_at(const std::string& payload, std::size_t at) {
-  return get_le32(reinterpret_cast<const std::uint8_t*>(payload.data() + at));
+  return get_le32(reinterpret_cast<const std::uint8_t*>(payload.data() + at)) &
+         ~kCompressedBlockFlag;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ list(APPEND MENDKIT_UNIT_TEST_SOURCES
 # The install run: damaged payloads, final texts and the record, extraction,
 # post-update processing and the stored-name rules.
 list(APPEND MENDKIT_UNIT_TEST_SOURCES
+  unit/install/compressed_payload_test.cpp
   unit/install/confined_name_test.cpp
   unit/install/damaged_payload_test.cpp
   unit/install/file_extraction_test.cpp
