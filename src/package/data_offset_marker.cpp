@@ -54,16 +54,13 @@ std::string find_marker_text(const std::vector<std::uint8_t>& image) {
 bool image_reads_compressed_blocks(const std::vector<std::uint8_t>& image,
                                    const std::string& markerText) {
   if (markerText.size() < kDataOffsetMarkerLength) return false;
-  // The marker as the packer stamps it: its first occurrence.
   std::string expected = markerText.substr(0, kDataOffsetMarkerLength);
   expected += '\0';
   expected += image_capability_text();
   expected += '\0';
-  const auto pattern = markerText.substr(0, kDataOffsetMarkerLength);
-  const auto found = std::search(image.begin(), image.end(),
-                                 std::boyer_moore_horspool_searcher(pattern.begin(), pattern.end()));
-  return static_cast<std::size_t>(image.end() - found) >= expected.size() &&
-         std::equal(expected.begin(), expected.end(), found);
+  return std::search(image.begin(), image.end(),
+                     std::boyer_moore_horspool_searcher(expected.begin(), expected.end())) !=
+         image.end();
 }
 
 std::uint32_t patch_data_offset(const std::string& markerText, std::int32_t& dataOffset) {

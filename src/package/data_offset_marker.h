@@ -24,8 +24,8 @@ bool stamp_data_offset(std::vector<std::uint8_t>& image, const std::string& mark
 std::string find_marker_text(const std::vector<std::uint8_t>& image);
 
 // True when image holds markerText followed by its zero and this program's
-// capability text (core/image_marker.h): a program that reads compressed
-// data blocks.
+// capability text (core/image_marker.h), zero-terminated: a program that
+// reads compressed data blocks.
 bool image_reads_compressed_blocks(const std::vector<std::uint8_t>& image,
                                    const std::string& markerText);
 

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "core/application_settings.h"
+#include "core/command_line.h"
+#include "core/image_marker.h"
 #include "core/dialog_state.h"
 #include "core/reporting.h"
 #include "platform/directory.h"
@@ -54,17 +57,23 @@ class BuilderTest : public testing::Test {
     test::write_file(path.string(), std::string(size, fill));
   }
 
+  // from: a patch base to copy instead of the program.
   bool build(std::string& result, const std::string& from = {}) {
     const PackResult built = build_patch_executable(
         {reporter, state.patchFolder, state.patchExecutable, state.patcherName,
-         state.updateVersion, settings, from.empty() ? program : from, true,
-         state.blockPauseMilliseconds});
+         state.updateVersion, settings, from.empty() ? program : from, from.empty(),
+         state.blockPauseMilliseconds, state.compressLevel});
     result = built.finalText;
     return built.built;
   }
 
   test::ReadPayload payload() {
     return test::read_patch_file(state.patcherName, test::own_marker_position());
+  }
+  // The payload of a pack from a patch base whose marker begins at byte 11.
+  test::ReadPayload payload_of(const std::string& base) {
+    EXPECT_EQ(test::read_file(base).find("patch update data"), 11u);
+    return test::read_patch_file(state.patcherName, 11);
   }
 
   std::vector<std::string> names() {
@@ -204,6 +213,75 @@ TEST_F(BuilderTest, APackWithoutPausesIsByteIdentical) {
   state.blockPauseMilliseconds = 0;
   ASSERT_TRUE(build(result)) << result;
   EXPECT_EQ(test::read_file(state.patcherName), paused);
+}
+
+// Level 0, given or not, writes the raw payload of every earlier packer;
+// higher levels store the same blocks, the compressible ones compressed.
+TEST_F(BuilderTest, CompressLevelsStoreTheSameBlocks) {
+  add("a.dat", 25000, 'a');
+  add("b/c.dat", 10000, 'c');
+  std::mt19937 random(18);
+  std::string noise(15000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  test::write_file((source.path() / "noise.bin").string(), noise);
+  std::string result;
+  ASSERT_TRUE(build(result)) << result;
+  const std::string raw = test::read_file(state.patcherName);
+  const auto rawRead = payload();
+  for (const int level : {0, 1, 6, 9}) {
+    SCOPED_TRACE(level);
+    state.compressLevel = level;
+    ASSERT_TRUE(build(result)) << result;
+    const auto read = payload();
+    ASSERT_TRUE(read.endsCleanly);
+    ASSERT_EQ(read.entries.size(), 3u);
+    std::vector<std::uint32_t> compressed;
+    for (std::size_t i = 0; i < read.entries.size(); ++i) {
+      EXPECT_EQ(read.entries[i].content, rawRead.entries[i].content);
+      EXPECT_EQ(read.entries[i].blockSizes, rawRead.entries[i].blockSizes);
+      compressed.push_back(read.entries[i].compressedBlocks);
+    }
+    if (level == 0) {
+      EXPECT_EQ(test::read_file(state.patcherName), raw);
+    } else {
+      EXPECT_EQ(compressed, (std::vector<std::uint32_t>{3, 1, 0}));  // noise stays raw
+    }
+  }
+}
+
+TEST_F(BuilderTest, ACompressLevelOtherThanOneDigitWritesNothing) {
+  add("a.dat", 1);
+  std::string result;
+  for (const std::string text : {"", "10", "x", "-1", " 5", "5 ", "7"}) {
+    SCOPED_TRACE(text);
+    DialogState applied;
+    apply_command_line_options({{"-compress_level", {text}}}, applied, settings);
+    state.compressLevel = applied.compressLevel;
+    const bool built = build(result);
+    EXPECT_EQ(built, text == "7");
+    if (text == "7") continue;
+    EXPECT_EQ(result, "Invalid compression level: -compress_level takes a digit from 0 to 9");
+    EXPECT_FALSE(fs::exists(state.patcherName));
+  }
+}
+
+// A program built before compressed blocks has no capability text after its
+// marker: it gets a raw payload or none.
+TEST_F(BuilderTest, APatchBaseThatCannotReadCompressedBlocksIsGivenNone) {
+  add("a.dat", 20000, 'a');
+  const std::string old = out.file("old base.exe"), current = out.file("base.exe");
+  const std::string marker = std::string("MZ program patch update data 00000000") + '\0';
+  test::write_file(old, marker + "other text");
+  test::write_file(current, marker + image_capability_text() + '\0');
+  std::string result;
+  state.compressLevel = 6;
+  EXPECT_FALSE(build(result, old));
+  EXPECT_EQ(result, "Unable to compress: the patch base cannot read compressed data blocks "
+                    "(pack it with -compress_level 0)\nFile = " + old);
+  EXPECT_TRUE(build(result, current)) << result;
+  EXPECT_EQ(payload_of(current).entries.at(0).compressedBlocks, 2u);
+  state.compressLevel = 0;
+  EXPECT_TRUE(build(result, old)) << result;
 }
 
 TEST_F(BuilderTest, OutputThatCannotBeCreatedIsReportedInABoxAndTheText) {
