@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# End to end under wine64 and Xvfb: a patch made by the win64 packer, and one
-# whose payload the Linux packer wrote, install through the real dialog into
+# End to end under wine64 and Xvfb: a patch made by the win64 packer, one
+# whose payload the Linux packer wrote, and both again with compressed data
+# blocks (-compress_level), install through the real dialog into
 # a 9.0.4 installation in the 32-bit Program Files folder (files, the
 # installation record, the debug log). Needs WINEPREFIX and DISPLAY
 # (scripts/with-wine.sh).
@@ -68,6 +69,8 @@ check_installed() {
 
 echo "# a patch from the win64 packer installs"
 make_update "$work/update" "$sample/update/tk.exe" $'caf\xc3\xa9.txt'
+# Two blocks that compress, the second against the first as dictionary.
+seq 1 6000 | head -c 20001 >"$work/update/data/20001.bin"
 pid=$(start "$mendkit" -pack_patch_data -patch_folder "$(winpath "$work/update")" \
   -patch_executable tk.exe -application_patch_version 9.1.0 \
   -patcher_name "$(winpath "$work/patch.exe")")
@@ -103,5 +106,38 @@ expect_eq "stamped offset" "$(marker_offset "$combined")" "$(stat -c %s "$mendki
 fresh_installation
 install_through_dialog "$combined" combined
 check_installed combined
+
+# expect_compressed NAME PATCH: the patch holds compressed data blocks.
+expect_compressed() {
+  local count
+  count=$(python3 "$here/payload_blocks.py" count "$2")
+  [ "${count:-0}" -ge 2 ] && pass "$1: $count compressed blocks" ||
+    fail "$1: too few compressed blocks [$count]"
+}
+
+echo "# a compressed patch from the win64 packer installs"
+pid=$(start "$mendkit" -pack_patch_data -patch_folder "$(winpath "$work/update")" \
+  -patch_executable tk.exe -application_patch_version 9.1.0 -compress_level 6 \
+  -patcher_name "$(winpath "$work/compressed.exe")")
+ended_within "$pid" 60 || fail "unattended compressed pack did not exit"
+expect_compressed "win64 packer" "$work/compressed.exe"
+fresh_installation
+install_through_dialog "$work/compressed.exe" compressed
+check_installed compressed
+
+echo "# a compressed payload the Linux packer wrote onto the win64 program installs"
+# A Windows base takes only ASCII names from the Linux packer.
+cp -a "$work/update" "$work/ascii update"
+mv "$work/ascii update/"$'caf\xc3\xa9.txt' "$work/ascii update/cafe.txt"
+"$linux_mendkit" -pack_patch_data -patch_folder "$work/ascii update" -patch_executable tk.exe \
+  -application_patch_version 9.1.0 -patch_base "$mendkit" -compress_level 6 \
+  -patcher_name "$work/based.exe" </dev/null >"$work/based.out" 2>&1
+expect_eq "packed onto the win64 program: exit code" "$?" "0"
+expect_compressed "-patch_base" "$work/based.exe"
+fresh_installation
+install_through_dialog "$work/based.exe" based
+expect_installed "based: every file installed byte for byte" "$work/ascii update" "$folder"
+expect_contains "based: record holds the version" "$(reg32 query "$record")" \
+  "Version    REG_SZ    9.1.0"
 
 finish
