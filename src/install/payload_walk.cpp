@@ -103,6 +103,8 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
   RecordCheck walked = read_records(source, fileCount, folder, nullptr, records);
   const bool compressedBlocks = walked.compressedBlocks;
   if (compressedBlocks) {
+    // Compressed blocks are checked by inflating them, and the raw ones
+    // between them by their sizes: the walk starts again, reading it all.
     source.seek_to(recordsStart);
     source.set_read_ahead(BufferedFileSource::kBufferSize);
     DataBlockDecoder decoder;

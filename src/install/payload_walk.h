@@ -27,15 +27,15 @@ struct RecordCheck {
 // (whose name must be confined to the installation folder), a count block,
 // and that many data blocks, each wholly inside the file. Data blocks are
 // skipped, not read, until a compressed one shows up: then the records are
-// walked again from the start, every block read and checked by the block
-// rules (package/data_block_decoder.h) and every compressed one inflated,
-// so a damaged block is refused before the first write, as is a raw block
-// that holds too few bytes (a flipped flag bit). Then every target's way from root is checked: a target
-// that cannot be written where it goes refuses the run as a target that
-// cannot be created would, box and all. Last, the volume must have room for
-// what the run writes. The first fault gives the text extraction would end
-// with at that record. What follows the last record (a signature, say) is
-// not looked at. The source is left anywhere.
+// walked again from the start, every block read, checked by the block rules
+// (package/data_block_decoder.h) and, when compressed, inflated, so a
+// damaged block is refused before the first write, as is a raw block that
+// holds too few bytes (a flipped flag bit). Then every target's way from
+// root is checked: a target that cannot be written where it goes refuses
+// the run as a target that cannot be created would, box and all. Last, the
+// volume must have room for what the run writes. The first fault gives the
+// text extraction would end with at that record. What follows the last
+// record (a signature, say) is not looked at. The source is left anywhere.
 RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
                          const platform::HeldFolder& root, Reporter& reporter,
                          const ApplicationSettings& settings);
