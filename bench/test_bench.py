@@ -218,5 +218,21 @@ class TableTest(unittest.TestCase):
                 self.assertEqual(growth[0][-1], flat)
 
 
+class CompressionTableTest(unittest.TestCase):
+    def test_every_figure_has_a_row_judged_the_right_way_round(self):
+        import compression
+        results = {"files": 2, "set_bytes": 100, "tar_bytes": 110, "gzip_bytes": 30,
+                   "payload6_bytes": 32, "payload0_bytes": 101, "pigz_s": 1.0, "pack6_s": 1.3,
+                   "pack0_s": 0.1, "install6_s": 1.0, "install0_s": 1.0, "pack6_kib": 5000,
+                   "pack_small_kib": 4900, "install6_kib": 9000, "install_small_kib": 4000,
+                   "small_bytes": 10}
+        rows = [line for line in compression.table(results).splitlines()
+                if line.startswith("| ") and "---" not in line][1:]
+        self.assertEqual([row.split(" | ")[-1] for row in rows],
+                         ["yes |", "no |", "yes |", "yes |", "no |"])
+        results.update(wine_install_s=2.0, wine_xcopy_s=1.0)
+        self.assertIn("| 2.00 | ≤ 1.5 | no |", compression.table(results))
+
+
 if __name__ == "__main__":
     unittest.main()
