@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "install/payload_walk.h"
+#include "install/target_folders.h"
 
 namespace mendkit {
 
@@ -23,9 +24,10 @@ using ExtractionResult = RecordCheck;
 
 class FileExtraction {
  public:
-  // root: the installation folder, held for the run.
+  // root: the installation folder, held for the run. flushEachFile: each
+  // new file is put on disk before it replaces its target.
   FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
-                 std::uint32_t filesTotal);
+                 std::uint32_t filesTotal, bool flushEachFile = true);
 
   // Extracts the record at the source's position (index: zero-based) below
   // the installation folder, creating missing folders. The new content goes
@@ -44,7 +46,9 @@ class FileExtraction {
 
   const InstallRequest& request_;
   const platform::HeldFolder& root_;
+  FolderChain folders_;  // the folders of the file before, still held
   std::uint32_t filesTotal_;
+  bool flushEachFile_;
   std::vector<std::uint8_t> buffer_;  // one bounded buffer for every file's blocks
   std::set<std::string> tidied_;      // folders whose leftovers are gone
 };
