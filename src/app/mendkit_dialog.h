@@ -9,6 +9,7 @@
 #include "app/dialog_view.h"
 #include "app/reporting_view.h"
 #include "core/dialog_state.h"
+#include "core/exit_codes.h"
 #include "resource.h"
 
 namespace mendkit {
@@ -21,23 +22,6 @@ inline constexpr int kIdBrowse = IDC_BROWSE;
 inline constexpr int kIdTitleLine = IDC_TITLE_LINE;
 inline constexpr int kIdStatusLine1 = IDC_STATUS_LINE1;
 inline constexpr int kIdStatusLine2 = IDC_STATUS_LINE2;
-
-// Exit codes of the process.
-namespace exit_code {
-enum : int {
-  kDone = 0,              // installed (or packed), records written
-  kPackFailed = 1,        // an unattended pack built no patch
-  kVersionRefused = 10,
-  kNoInstallation = 11,   // no folder found, or it does not exist
-  kApplicationRunning = 12,
-  kPayloadDamaged = 13,
-  kTargetRefused = 14,
-  kFileError = 15,
-  kRecordNotWritten = 16,
-  kNotAPatch = 17,
-  kNotEnoughSpace = 18,
-};
-}  // namespace exit_code
 
 // The exit code of an unattended install that ran.
 int exit_code_for(InstallOutcome outcome);
@@ -54,7 +38,7 @@ class MendkitDialog {
   DialogView& view() { return *view_; }
 
   // The process's exit code once the dialog has closed: 0, or what ended an
-  // unattended pack (1) or install (10 to 17).
+  // unattended pack (1) or install (10 to 18).
   int exit_code() const { return exitCode_; }
 
   bool OnInitDialog();

@@ -2,6 +2,8 @@
 // and the dialog's state.
 #include "core/command_line.h"
 
+#include <string_view>
+
 #include "core/application_settings.h"
 #include "core/dialog_state.h"
 
@@ -9,6 +11,14 @@ namespace mendkit {
 
 bool is_option_argument(const std::string& text) {
   return text.size() >= 2 && text[0] == '-' && !(text[1] >= '0' && text[1] <= '9');
+}
+
+bool help_requested(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "-help" || argument == "--help" || argument == "/?") return true;
+  }
+  return false;
 }
 
 void parse_command_line(OptionMap& options, int argc, const char* const* argv) {

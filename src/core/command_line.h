@@ -26,6 +26,11 @@ inline constexpr const char* kCompressLevelOption = "-compress_level";
 // by anything but a decimal digit: "-5" and "-" are values, "-x" an option.
 bool is_option_argument(const std::string& text);
 
+// True when an argument after the program is "-help", "--help" or "/?",
+// wherever it stands (even as another option's value): the usage text then
+// wins over every other option.
+bool help_requested(int argc, const char* const* argv);
+
 // Fills options from the argument vector; argv[0], the program, is skipped.
 // The first occurrence of a repeated option wins.
 void parse_command_line(OptionMap& options, int argc, const char* const* argv);

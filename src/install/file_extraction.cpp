@@ -24,9 +24,15 @@ constexpr std::size_t kWriteBufferSize = 256 * 1024;
 }  // namespace
 
 FileExtraction::FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
-                               std::uint32_t filesTotal, bool compressedBlocks)
-    : request_(request), root_(root), filesTotal_(filesTotal), buffer_(kWriteBufferSize) {
-  if (compressedBlocks) decoder_.emplace();
+                               std::uint32_t filesTotal, bool flushEachFile,
+                               DataBlocks blocks)
+    : request_(request),
+      root_(root),
+      folders_(root),
+      filesTotal_(filesTotal),
+      flushEachFile_(flushEachFile),
+      buffer_(kWriteBufferSize) {
+  if (blocks == DataBlocks::someCompressed) decoder_.emplace();
 }
 
 ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::uint32_t index) {
@@ -40,17 +46,16 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
                      std::to_string(filesTotal_) + "): " + name + "\n        to: " + target);
   show_progress(index, name, "");
   const TargetName parts = split_stored_name(name);
-  platform::HeldFolder held;
-  if (open_folder_path(root_, parts.folders, held) != platform::error::kSuccess) {
+  if (folders_.hold(parts.folders) != platform::error::kSuccess) {
     reporter.debug_log("   Creating folder: " + parent_folder_of(target));
     // A folder that could not be made says why (no space, access denied),
     // rather than the create's "cannot find the path" that would follow.
     const platform::ErrorCode made = create_folder_path(root_, parts.folders, reporter);
-    if (const platform::ErrorCode error = open_folder_path(root_, parts.folders, held)) {
+    if (const platform::ErrorCode error = folders_.hold(parts.folders)) {
       return refuse_create(target, made != platform::error::kSuccess ? made : error);
     }
   }
-  const platform::HeldFolder& folder = parts.folders.empty() ? root_ : held;
+  const platform::HeldFolder& folder = folders_.deepest();
   if (tidied_.insert(parent_folder_of(target)).second) remove_leftover_temporaries(folder);
   if (folder.kind_of(parts.leaf) == platform::EntryKind::file) folder.clear_attributes(parts.leaf);
 
@@ -65,7 +70,7 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
       !error.empty()) {
     return {std::move(error)};
   }
-  if (const platform::ErrorCode error = output.commit()) return refuse_create(target, error);
+  if (const platform::ErrorCode error = output.commit(flushEachFile_)) return refuse_create(target, error);
   return {};
 }
 

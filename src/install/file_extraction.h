@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "install/payload_walk.h"
+#include "install/target_folders.h"
 #include "package/data_block_decoder.h"
 
 namespace mendkit {
@@ -23,12 +24,18 @@ class ReplacementFile;
 // How one record's extraction ended.
 using ExtractionResult = RecordCheck;
 
+// Whether a payload holds compressed data blocks, which extraction then
+// reads through a DataBlockDecoder.
+enum class DataBlocks { raw, someCompressed };
+
 class FileExtraction {
  public:
-  // root: the installation folder, held for the run. compressedBlocks: the
-  // payload holds compressed data blocks (the payload check says so).
+  // root: the installation folder, held for the run. flushEachFile: each
+  // new file is put on disk before it replaces its target. blocks: what the
+  // payload check found the data blocks to be.
   FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
-                 std::uint32_t filesTotal, bool compressedBlocks = false);
+                 std::uint32_t filesTotal, bool flushEachFile = true,
+                 DataBlocks blocks = DataBlocks::raw);
 
   // Extracts the record at the source's position (index: zero-based) below
   // the installation folder, creating missing folders. The new content goes
@@ -52,7 +59,9 @@ class FileExtraction {
 
   const InstallRequest& request_;
   const platform::HeldFolder& root_;
+  FolderChain folders_;  // the folders of the file before, still held
   std::uint32_t filesTotal_;
+  bool flushEachFile_;
   std::vector<std::uint8_t> buffer_;  // one bounded buffer for every file's blocks
   std::set<std::string> tidied_;      // folders whose leftovers are gone
   std::optional<DataBlockDecoder> decoder_;  // only for compressed payloads

@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/held_folder.h"
+#include "platform/volume_flush.h"
 #include "records/install_record.h"
 
 namespace mendkit {
@@ -34,8 +35,9 @@ InstallResult stop(InstallOutcome outcome, std::string text) { return {outcome, 
 
 // Extracts the records in order; stops at the first one that fails.
 void extract_all(BufferedFileSource& source, const InstallRequest& request,
-                 const platform::HeldFolder& root, bool compressedBlocks, InstallResult& result) {
-  FileExtraction extraction(request, root, result.filesTotal, compressedBlocks);
+                 const platform::HeldFolder& root, bool flushEachFile, DataBlocks blocks,
+                 InstallResult& result) {
+  FileExtraction extraction(request, root, result.filesTotal, flushEachFile, blocks);
   while (result.filesDone < result.filesTotal) {
     ExtractionResult file = extraction.extract_file(source, result.filesDone);
     if (!file.error.empty()) {
@@ -80,11 +82,16 @@ InstallResult install_patch(const InstallRequest& request) {
   }
   BufferedFileSource source(file);
   InstallResult result;
-  read_patch_data(source, request, root, result);
+  // Everything the run wrote is on disk before the record says it is there:
+  // with one flush of the whole volume where the system offers it, else
+  // each file before it replaces its target.
+  const platform::VolumeFlush volume(root);
+  read_patch_data(source, request, root, result, !volume.available());
   if (!result.finalText.empty()) return result;
-  // Everything the run wrote is on disk before the record says it is there.
-  if (const platform::ErrorCode error = root.flush_file_system()) {
-    throw platform::FileError(platform::file_error_cause_for(error), root.path(), error);
+  if (volume.available()) {
+    if (const platform::ErrorCode error = volume.flush()) {
+      throw platform::FileError(platform::file_error_cause_for(error), root.path(), error);
+    }
   }
   // A patch built without a version installs, but an empty "Version" would
   // make every later patch refuse this installation: keep the old one.
@@ -99,7 +106,8 @@ InstallResult install_patch(const InstallRequest& request) {
 }
 
 void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
-                     const platform::HeldFolder& root, InstallResult& result) {
+                     const platform::HeldFolder& root, InstallResult& result,
+                     bool flushEachFile) {
   Reporter& reporter = request.reporter;
   result.outcome = InstallOutcome::payloadDamaged;
   reporter.debug_log("Installing update...");
@@ -125,7 +133,8 @@ void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
   if (result.finalText.empty()) {
     source.seek_to(recordsStart);
     source.set_read_ahead(BufferedFileSource::kBufferSize);
-    extract_all(source, request, root, check.compressedBlocks, result);
+    extract_all(source, request, root, flushEachFile,
+                check.compressedBlocks ? DataBlocks::someCompressed : DataBlocks::raw, result);
   }
   if (!result.finalText.empty()) {
     reporter.debug_log("        Failure: " + result.finalText);

@@ -120,6 +120,7 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
   }
   SpaceNeeded needed(space.allocationUnit);
   std::set<std::string> newFolders;
+  FolderChain chain(root);
   // A damaged payload is told first; then a target that cannot be written
   // where it goes: refused now, before any file or folder is made.
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -129,7 +130,7 @@ RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
     }
     const TargetName target = split_stored_name(names[i]);
     TargetFacts facts;
-    if (const platform::ErrorCode code = check_target(root, target, &facts)) {
+    if (const platform::ErrorCode code = check_target(chain, target, &facts)) {
       return refuse_target(target_path_for(folder, names[i]), code, reporter, settings);
     }
     std::string key;

@@ -68,40 +68,47 @@ class FolderWalk {
 
 }  // namespace
 
-platform::ErrorCode open_folder_path(const platform::HeldFolder& root,
-                                     const std::vector<std::string>& folders,
-                                     platform::HeldFolder& folder) {
-  FolderWalk walk(root);
-  for (const std::string& name : folders) {
-    if (const platform::ErrorCode code = walk.enter(name)) return code;
+platform::ErrorCode FolderChain::hold(const std::vector<std::string>& folders) {
+  std::size_t same = 0;
+  while (same < names_.size() && same < folders.size() && names_[same] == folders[same]) ++same;
+  held_.resize(same);
+  names_.resize(same);
+  while (held_.size() < folders.size()) {
+    platform::HeldFolder next;
+    if (const platform::ErrorCode code = deepest().open_folder(folders[held_.size()], next)) {
+      return code;
+    }
+    held_.push_back(std::move(next));
+    names_.push_back(folders[names_.size()]);
   }
-  walk.take(folder);
   return platform::error::kSuccess;
 }
 
-platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetName& target,
+platform::ErrorCode check_target(FolderChain& chain, const TargetName& target,
                                  TargetFacts* facts) {
   TargetFacts found;
   if (facts == nullptr) facts = &found;
   *facts = {};
-  FolderWalk walk(root);
-  for (const std::string& name : target.folders) {
-    switch (walk.at().kind_of(name)) {
+  const platform::ErrorCode held = chain.hold(target.folders);
+  facts->foldersPresent = chain.held();
+  if (held != platform::error::kSuccess) {
+    // Told apart only now, when the folder could not be opened as one.
+    switch (chain.deepest().kind_of(target.folders[chain.held()])) {
       case platform::EntryKind::none: return platform::error::kSuccess;  // made later
       case platform::EntryKind::link: return platform::error::kStoppedOnSymlink;
-      case platform::EntryKind::folder: break;
+      case platform::EntryKind::folder: return held;
       default: return platform::error::kPathNotFound;
     }
-    if (const platform::ErrorCode code = walk.enter(name)) return code;
-    ++facts->foldersPresent;
   }
-  const platform::HeldFolder& at = walk.at();
-  switch (at.kind_of(target.leaf)) {
+  const platform::HeldFolder& at = chain.deepest();
+  switch (at.kind_of(target.leaf, &facts->leafSize)) {
     case platform::EntryKind::none: return platform::error::kSuccess;
-    case platform::EntryKind::link: facts->leafPresent = true; return platform::error::kSuccess;
+    case platform::EntryKind::link:
+      facts->leafPresent = true;
+      facts->leafSize = 0;
+      return platform::error::kSuccess;
     case platform::EntryKind::file:
       facts->leafPresent = true;
-      facts->leafSize = at.size_of(target.leaf);
       return at.check_replaceable(target.leaf);
     default: return platform::error::kAccessDenied;
   }
@@ -143,12 +150,11 @@ platform::ErrorCode create_folder_path(const platform::HeldFolder& root,
 }
 
 void remove_leftover_temporaries(const platform::HeldFolder& folder) {
-  std::vector<platform::DirectoryEntry> entries;
-  if (folder.list(entries) != platform::error::kSuccess) return;
-  for (const auto& entry : entries) {
-    if (is_temporary_name(entry.name) &&
-        folder.kind_of(entry.name) == platform::EntryKind::file) {
-      static_cast<void>(folder.delete_file(entry.name));  // another run's leftover: best effort
+  std::vector<std::string> names;
+  if (folder.list_names(names) != platform::error::kSuccess) return;
+  for (const std::string& name : names) {
+    if (is_temporary_name(name) && folder.kind_of(name) == platform::EntryKind::file) {
+      static_cast<void>(folder.delete_file(name));  // another run's leftover: best effort
     }
   }
 }

@@ -2,6 +2,7 @@
 // from the held installation folder one name at a time, never through a link.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,27 @@ struct TargetName {
 };
 TargetName split_stored_name(const std::string& storedName);
 
-// Holds the folder that folders name below root (folder stays closed when
-// there are none: the target goes into root itself). The first that cannot
-// be held ends the walk with its code: missing, a file, or a link or
-// reparse point (error::kStoppedOnSymlink).
-platform::ErrorCode open_folder_path(const platform::HeldFolder& root,
-                                     const std::vector<std::string>& folders,
-                                     platform::HeldFolder& folder);
+// The folders on the way to one target after another, each held inside the
+// one before it from the installation folder down. What the previous target
+// shares with the next stays held: the payload lists a folder's files
+// together, so most targets open no folder at all.
+class FolderChain {
+ public:
+  explicit FolderChain(const platform::HeldFolder& root) : root_(root) {}
+
+  // Holds folders one below the other. The first that cannot be held ends
+  // the walk with its code (missing, a file, or a link or reparse point:
+  // error::kStoppedOnSymlink); held() then says how many were.
+  platform::ErrorCode hold(const std::vector<std::string>& folders);
+  std::size_t held() const { return held_.size(); }
+  // The deepest folder held: the root when none is.
+  const platform::HeldFolder& deepest() const { return held_.empty() ? root_ : held_.back(); }
+
+ private:
+  const platform::HeldFolder& root_;
+  std::deque<platform::HeldFolder> held_;  // a deque: a folder handed out stays where it is
+  std::vector<std::string> names_;
+};
 
 // What the payload check refuses before anything is written, as the code a
 // write would fail with: a link or reparse point on the way to the target
@@ -38,7 +53,7 @@ struct TargetFacts {
   bool leafPresent = false;        // a file (or link) stands where the file goes
   std::uint64_t leafSize = 0;      // its size, when a regular file
 };
-platform::ErrorCode check_target(const platform::HeldFolder& root, const TargetName& target,
+platform::ErrorCode check_target(FolderChain& chain, const TargetName& target,
                                  TargetFacts* facts = nullptr);
 
 // Makes the missing folders of the path, each inside the held one before

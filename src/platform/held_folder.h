@@ -38,20 +38,17 @@ class HeldFolder {
   [[nodiscard]] ErrorCode open_folder(const std::string& name, HeldFolder& folder) const;
   [[nodiscard]] ErrorCode make_folder(const std::string& name) const;
 
-  EntryKind kind_of(const std::string& name) const;
+  // What stands at name; size, when given, takes a regular file's size (0
+  // for anything else).
+  EntryKind kind_of(const std::string& name, std::uint64_t* size = nullptr) const;
   // Whether the existing regular file name could be replaced now: opened
   // for writing with nobody else holding it (a read-only file whose
   // attributes this program may clear counts as replaceable). The code a
   // replacement would fail with, or kSuccess.
   [[nodiscard]] ErrorCode check_replaceable(const std::string& name) const;
-  // The size of the regular file name; 0 for anything else.
-  std::uint64_t size_of(const std::string& name) const;
   [[nodiscard]] ErrorCode free_space(VolumeSpace& space) const;
-  // Puts everything written below this folder on disk (Linux: syncfs of its
-  // file system; Windows flushes each file as it is replaced).
-  [[nodiscard]] ErrorCode flush_file_system() const;
   // Gives the regular file name owner write (Linux) or no attributes
-  // (Windows); a refusal raises FileError naming it.
+  // (Windows), when it lacks them; a refusal raises FileError naming it.
   void clear_attributes(const std::string& name) const;
   [[nodiscard]] ErrorCode delete_file(const std::string& name) const;
   // Renames from to to within this folder, replacing an entry at to (a link
@@ -59,6 +56,9 @@ class HeldFolder {
   [[nodiscard]] ErrorCode rename(const std::string& from, const std::string& to) const;
   // Every entry, "." and ".." first (Linux: then the order NTFS keeps).
   [[nodiscard]] ErrorCode list(std::vector<DirectoryEntry>& entries) const;
+  // Only the names of the entries, in no particular order: no entry is
+  // looked at on its own.
+  [[nodiscard]] ErrorCode list_names(std::vector<std::string>& names) const;
 
   bool is_open() const noexcept { return handle_ != kClosed; }
   const std::string& path() const noexcept { return path_; }
@@ -69,6 +69,7 @@ class HeldFolder {
   // The resolved, extended form of name in this folder, which path-based
   // calls take; every folder on its way is held.
   std::wstring system_path_of(const std::string& name) const;
+  const std::wstring& system_path() const noexcept { return systemPath_; }
 #endif
 
  private:

@@ -41,10 +41,11 @@ class ReplacementFile {
   void write(const void* data, std::size_t count);
 
   // Gives the new content the old target's permissions (Linux: its owner,
-  // group and mode bits plus owner write), closes both and renames it over
-  // the target. On a failure the temporary file is removed and the target
-  // keeps its old content.
-  [[nodiscard]] ErrorCode commit() noexcept;
+  // group and mode bits plus owner write), flushes it to disk when asked
+  // (a run that flushes the whole volume before its record need not), closes
+  // both and renames it over the target. On a failure the temporary file is
+  // removed and the target keeps its old content.
+  [[nodiscard]] ErrorCode commit(bool flushFirst = true) noexcept;
 
  private:
   void discard() noexcept;

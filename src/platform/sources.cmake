@@ -18,11 +18,13 @@ list(APPEND MENDKIT_PORTABLE_SOURCES
 )
 list(APPEND MENDKIT_WIN32_SOURCES
   platform/win32/held_folder.cpp
+  platform/win32/volume_flush.cpp
   platform/win32/replacement_file.cpp
   platform/win32/long_path.cpp
 )
 list(APPEND MENDKIT_POSIX_SOURCES
   platform/posix/held_folder.cpp
+  platform/posix/volume_flush.cpp
   platform/posix/replacement_file.cpp
   platform/posix/listing_order.cpp
 )

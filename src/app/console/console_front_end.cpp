@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "app/guarded_dispatch.h"
+#include "app/mendkit_app.h"
 #include "app/mendkit_dialog.h"
+#include "core/usage_text.h"
 #include "platform/debug_output.h"
 
 namespace mendkit {
@@ -188,6 +190,10 @@ void ConsoleFrontEnd::end_progress_line() {
 void DoModal(MendkitDialog& dialog) {
   ConsoleFrontEnd frontEnd(std::cin, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
   frontEnd.run(dialog);
+}
+
+void show_usage(const std::string& programFileName) {
+  std::cout << usage_text(programFileName, true) << std::flush;
 }
 
 }  // namespace mendkit

@@ -89,15 +89,18 @@ ErrorCode HeldFolder::make_folder(const std::string& name) const {
   return outcome(::mkdirat(fd_of(handle_), name.c_str(), 0777));
 }
 
-EntryKind HeldFolder::kind_of(const std::string& name) const {
+EntryKind HeldFolder::kind_of(const std::string& name, std::uint64_t* size) const {
   struct stat info {};
+  if (size != nullptr) *size = 0;
   if (!is_plain_name(name) ||
       ::fstatat(fd_of(handle_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return EntryKind::none;
   }
   if (S_ISLNK(info.st_mode)) return EntryKind::link;
   if (S_ISDIR(info.st_mode)) return EntryKind::folder;
-  return S_ISREG(info.st_mode) ? EntryKind::file : EntryKind::special;
+  if (!S_ISREG(info.st_mode)) return EntryKind::special;
+  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
+  return EntryKind::file;
 }
 
 ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
@@ -119,16 +122,6 @@ ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
   return code;
 }
 
-std::uint64_t HeldFolder::size_of(const std::string& name) const {
-  struct stat entry {};
-  if (!is_plain_name(name) ||
-      ::fstatat(fd_of(handle_), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(entry.st_mode)) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(entry.st_size);
-}
-
 ErrorCode HeldFolder::free_space(VolumeSpace& space) const {
   struct statvfs volume {};
   if (::fstatvfs(fd_of(handle_), &volume) != 0) return last_error();
@@ -140,22 +133,18 @@ ErrorCode HeldFolder::free_space(VolumeSpace& space) const {
   return error::kSuccess;
 }
 
-ErrorCode HeldFolder::flush_file_system() const {
-  return ::syncfs(fd_of(handle_)) == 0 ? error::kSuccess : last_error();
-}
-
 void HeldFolder::clear_attributes(const std::string& name) const {
   const auto refuse = [&](ErrorCode code) {
     throw FileError(file_error_cause_for(code), path_of(name), code);
   };
   if (!is_plain_name(name)) refuse(error::kInvalidName);
   // Only a regular file has attributes to clear: a link's own mode means
-  // nothing, and a device is never opened.
+  // nothing, and a device is never opened. One owner can write is left alone.
   struct stat entry {};
   if (::fstatat(fd_of(handle_), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
     refuse(last_error());
   }
-  if (!S_ISREG(entry.st_mode)) return;
+  if (!S_ISREG(entry.st_mode) || (entry.st_mode & S_IWUSR) != 0) return;
   const int fd = ::openat(fd_of(handle_), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) refuse(errno == ELOOP ? error::kStoppedOnSymlink : last_error());
   struct stat info {};
@@ -200,6 +189,20 @@ ErrorCode HeldFolder::list(std::vector<DirectoryEntry>& entries) const {
     named.push_back({name, isFolder, isFolder ? 0 : static_cast<std::uint64_t>(info.st_size)});
   }
   entries = listing_in_ntfs_order(std::move(named));
+  return error::kSuccess;
+}
+
+ErrorCode HeldFolder::list_names(std::vector<std::string>& names) const {
+  names.clear();
+  const int fd = ::openat(fd_of(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  std::unique_ptr<DIR, DirCloser> directory(::fdopendir(fd));
+  if (!directory) {
+    const ErrorCode code = last_error();
+    ::close(fd);
+    return code;
+  }
+  while (const dirent* item = ::readdir(directory.get())) names.emplace_back(item->d_name);
   return error::kSuccess;
 }
 

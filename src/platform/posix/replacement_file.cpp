@@ -91,11 +91,12 @@ void ReplacementFile::write(const void* data, std::size_t count) {
   }
 }
 
-ErrorCode ReplacementFile::commit() noexcept {
+ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
   if (temporaryFile_ == kClosed) return error::kInvalidHandle;
   ErrorCode code = error::kSuccess;
+  if (flushFirst && ::fdatasync(fd_of(temporaryFile_)) != 0) code = last_error();
   struct stat old {};
-  if (target_ != kClosed && ::fstat(fd_of(target_), &old) == 0) {
+  if (code == error::kSuccess && target_ != kClosed && ::fstat(fd_of(target_), &old) == 0) {
     // Owner and group first: changing them clears set-user-id, which the
     // mode then restores. Only root may give a file away; others keep theirs.
     if (::fchown(fd_of(temporaryFile_), old.st_uid, old.st_gid) != 0 && errno != EPERM) {

@@ -48,6 +48,19 @@ struct FindCloser {
 
 ErrorCode outcome(BOOL succeeded) { return succeeded ? ERROR_SUCCESS : GetLastError(); }
 
+// The attributes of an open entry. GetFileInformationByHandle would also ask
+// for the volume's serial number, which costs a round trip to the volume
+// manager under Wine for every folder held.
+bool attributes_of(HANDLE handle, DWORD& attributes) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) return false;
+  attributes = info.FileAttributes;
+  return true;
+}
+
+// Attributes that stand in the way of replacing or deleting a file.
+constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
 }  // namespace
 
 HeldFolder::~HeldFolder() { close(); }
@@ -76,9 +89,8 @@ ErrorCode HeldFolder::open(const std::string& path) {
   close();
   const HANDLE handle = hold(extended_path(path), 0);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  DWORD attributes = 0;
+  if (!attributes_of(handle, attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     CloseHandle(handle);
     return ERROR_DIRECTORY;
   }
@@ -100,10 +112,9 @@ ErrorCode HeldFolder::open_folder(const std::string& name, HeldFolder& folder) c
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   // The attributes of what was opened, read by handle: the entry itself,
   // since a reparse point is opened rather than followed.
-  BY_HANDLE_FILE_INFORMATION info{};
-  const ErrorCode code = GetFileInformationByHandle(handle, &info)
-                             ? folder_hold_refusal(info.dwFileAttributes)
-                             : GetLastError();
+  DWORD attributes = 0;
+  const ErrorCode code =
+      attributes_of(handle, attributes) ? folder_hold_refusal(attributes) : GetLastError();
   if (code != ERROR_SUCCESS) {
     CloseHandle(handle);
     return code;
@@ -120,10 +131,18 @@ ErrorCode HeldFolder::make_folder(const std::string& name) const {
   return outcome(CreateDirectoryW(system_path_of(name).c_str(), nullptr));
 }
 
-EntryKind HeldFolder::kind_of(const std::string& name) const {
-  if (!is_plain_name(name)) return EntryKind::none;
-  const DWORD attributes = GetFileAttributesW(system_path_of(name).c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES ? EntryKind::none : kind_from_attributes(attributes);
+EntryKind HeldFolder::kind_of(const std::string& name, std::uint64_t* size) const {
+  if (size != nullptr) *size = 0;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!is_plain_name(name) ||
+      !GetFileAttributesExW(system_path_of(name).c_str(), GetFileExInfoStandard, &data)) {
+    return EntryKind::none;
+  }
+  const EntryKind kind = kind_from_attributes(data.dwFileAttributes);
+  if (size != nullptr && kind == EntryKind::file) {
+    *size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  return kind;
 }
 
 ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
@@ -147,16 +166,6 @@ ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
   return ERROR_SUCCESS;
 }
 
-std::uint64_t HeldFolder::size_of(const std::string& name) const {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!is_plain_name(name) ||
-      !GetFileAttributesExW(system_path_of(name).c_str(), GetFileExInfoStandard, &data) ||
-      kind_from_attributes(data.dwFileAttributes) != EntryKind::file) {
-    return 0;
-  }
-  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 ErrorCode HeldFolder::free_space(VolumeSpace& space) const {
   ULARGE_INTEGER available{}, total{}, free{};
   const std::wstring folder = systemPath_ + L"\\";
@@ -173,12 +182,14 @@ ErrorCode HeldFolder::free_space(VolumeSpace& space) const {
   return ERROR_SUCCESS;
 }
 
-ErrorCode HeldFolder::flush_file_system() const { return ERROR_SUCCESS; }
-
 void HeldFolder::clear_attributes(const std::string& name) const {
-  if (is_plain_name(name) &&
-      SetFileAttributesW(system_path_of(name).c_str(), FILE_ATTRIBUTE_NORMAL)) {
-    return;
+  if (is_plain_name(name)) {
+    // Read first: setting them opens the file, which an ordinary file
+    // without such attributes need not pay for.
+    const std::wstring path = system_path_of(name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kInTheWay) == 0) return;
+    if (SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) return;
   }
   const ErrorCode code = is_plain_name(name) ? GetLastError() : ERROR_INVALID_NAME;
   throw FileError(file_error_cause_for(code), path_of(name), code);
@@ -206,6 +217,19 @@ ErrorCode HeldFolder::list(std::vector<DirectoryEntry>& entries) const {
     const std::uint64_t size =
         (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     entries.push_back({narrow(found.cFileName), isFolder, isFolder ? 0 : size});
+  } while (FindNextFileW(search.get(), &found));
+  return ERROR_SUCCESS;
+}
+
+ErrorCode HeldFolder::list_names(std::vector<std::string>& names) const {
+  names.clear();
+  WIN32_FIND_DATAW found{};
+  const HANDLE first = FindFirstFileExW((systemPath_ + L"\\*").c_str(), FindExInfoBasic, &found,
+                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (first == INVALID_HANDLE_VALUE) return GetLastError();
+  const std::unique_ptr<void, FindCloser> search(first);
+  do {
+    names.push_back(narrow(found.cFileName));
   } while (FindNextFileW(search.get(), &found));
   return ERROR_SUCCESS;
 }

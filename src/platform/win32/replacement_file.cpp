@@ -116,11 +116,11 @@ void ReplacementFile::write(const void* data, std::size_t count) {
   }
 }
 
-ErrorCode ReplacementFile::commit() noexcept {
+ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
   if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
   if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
   // On disk before it takes the target's place, and so before the record says so.
-  if (!FlushFileBuffers(native(temporaryFile_))) {
+  if (flushFirst && !FlushFileBuffers(native(temporaryFile_))) {
     const ErrorCode failed = GetLastError();
     discard();
     return failed;
