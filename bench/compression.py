@@ -152,26 +152,31 @@ class Bench:
     def wine_inside(self):
         runs, work = self.args.runs, self.work
         tree = work / "set"
-        patch = work / "compressed.exe"
+        patch, raw = work / "compressed.exe", work / "raw.exe"
         self.pack(tree, patch, 6, base=self.args.mendkit_win64)()
+        self.pack(tree, raw, 0, base=self.args.mendkit_win64)()
         folder = work / "wine-installation"
         copy = work / "wine-copy"
 
         def windows(path):
             return "Z:" + str(path).replace("/", "\\")
 
-        def install():
-            shutil.rmtree(folder, ignore_errors=True)
-            folder.mkdir()
-            shutil.copyfile(INSTALLED_EXE, folder / "tk.exe")
-            return timed([WINE, patch, "-install_patch_data", "-install_folder", windows(folder)])
+        def install(patch):
+            def once():
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir()
+                shutil.copyfile(INSTALLED_EXE, folder / "tk.exe")
+                return timed([WINE, patch, "-install_patch_data", "-install_folder",
+                              windows(folder)])
+            return once
 
         def xcopy():
             shutil.rmtree(copy, ignore_errors=True)
             return timed([WINE, "xcopy", "/E", "/I", "/Q", "/Y", windows(tree), windows(copy)])
 
-        result = {"wine_install_s": median_of(runs, install)[0],
-                  "wine_xcopy_s": median_of(runs, xcopy)[0]}
+        result = {"wine_raw_s": median_of(runs, install(raw))[0],
+                  "wine_xcopy_s": median_of(runs, xcopy)[0],
+                  "wine_install_s": median_of(runs, install(patch))[0]}
         for path in tree.rglob("*"):
             if path.is_file() and (folder / path.relative_to(tree)).read_bytes() != path.read_bytes():
                 sys.exit(f"wine install: {path.relative_to(tree)} differs")
@@ -193,9 +198,13 @@ def table(r):
         rows.append(("wine64 install, compressed patch", f"{r['wine_install_s']:.2f} s",
                      f"wine64 xcopy /E {r['wine_xcopy_s']:.2f} s",
                      r["wine_install_s"] / r["wine_xcopy_s"], "≤ 1.5"))
+    if "wine_raw_s" in r:
+        rows.append(("wine64 install, raw patch (for comparison)", f"{r['wine_raw_s']:.2f} s",
+                     f"wine64 xcopy /E {r['wine_xcopy_s']:.2f} s",
+                     r["wine_raw_s"] / r["wine_xcopy_s"], ""))
     lines = ["| figure | measured | against | ratio | target | met |", "|---|---|---|---|---|---|"]
     for name, measured, against, ratio, target in rows:
-        met = "yes" if ratio <= float(target.split()[-1]) else "no"
+        met = ("yes" if ratio <= float(target.split()[-1]) else "no") if target else ""
         lines.append(f"| {name} | {measured} | {against} | {ratio:.2f} | {target} | {met} |")
     for what, whole, small in (("pack", r["pack6_kib"], r["pack_small_kib"]),
                                ("install", r["install6_kib"], r["install_small_kib"])):
