@@ -51,22 +51,24 @@ def make_set(folder, names):
 
 
 def timed(command, **kwargs):
-    """Seconds of one run; its peak resident memory in KiB."""
+    """Seconds of one run, its peak resident memory in KiB, its user CPU seconds."""
     os.sync()
-    wrapped = ["/usr/bin/time", "-f", "%M"] + [str(part) for part in command]
+    wrapped = ["/usr/bin/time", "-f", "%M %U"] + [str(part) for part in command]
     start = time.monotonic()
     done = subprocess.run(wrapped, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, **kwargs)
     seconds = time.monotonic() - start
     if done.returncode != 0:
         sys.exit(f"{command[0]} failed ({done.returncode}): {done.stderr.decode()[-500:]}")
-    return seconds, int(done.stderr.decode().strip().splitlines()[-1])
+    kib, user = done.stderr.decode().strip().splitlines()[-1].split()
+    return seconds, int(kib), float(user)
 
 
 def median_of(runs, once):
     once()  # untimed: warm page cache
     results = [once() for _ in range(runs)]
-    return statistics.median(r[0] for r in results), max(r[1] for r in results)
+    return (statistics.median(r[0] for r in results), max(r[1] for r in results),
+            statistics.median(r[2] for r in results))
 
 
 class Bench:
@@ -135,6 +137,7 @@ class Bench:
             "payload0_bytes": raw.stat().st_size - program,
             "pigz_s": pigz[0], "pack6_s": pack6[0], "pack0_s": pack0[0],
             "install6_s": install6[0], "install0_s": install0[0],
+            "install6_user_s": install6[2], "install0_user_s": install0[2],
             "pack6_kib": pack6[1], "pack_small_kib": pack_small[1],
             "install6_kib": install6[1], "install_small_kib": install_small[1],
             "small_bytes": sum(p.stat().st_size for p in small.rglob("*") if p.is_file()),
@@ -216,7 +219,9 @@ def table(r):
                  f"{r['tar_bytes'] / mib:.1f} MiB); raw payload {r['payload0_bytes'] / mib:.1f} MiB "
                  f"(level 6 leaves {100 * r['payload6_bytes'] / r['payload0_bytes']:.1f} %, "
                  f"gzip -6 {100 * r['gzip_bytes'] / r['tar_bytes']:.1f} %); raw pack "
-                 f"{r['pack0_s']:.2f} s.")
+                 f"{r['pack0_s']:.2f} s; user CPU of the Linux installs "
+                 f"{r.get('install6_user_s', 0):.2f} s compressed, "
+                 f"{r.get('install0_user_s', 0):.2f} s raw.")
     return "\n".join(lines) + "\n"
 
 
