@@ -14,7 +14,7 @@ BufferedFileSource::BufferedFileSource(platform::File& file)
 }
 
 bool BufferedFileSource::refill() {
-  if (window_.is_open() && window_.show(position_, kBufferSize)) {
+  if (window_.is_open() && window_.show(position_, platform::FileWindow::kPreferredSize)) {
     held_ = window_.data();
     heldSize_ = window_.size();
   } else {

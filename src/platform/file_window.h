@@ -11,6 +11,15 @@ namespace mendkit::platform {
 
 class FileWindow {
  public:
+  // What a window should span. Moving a window costs a few system calls on
+  // Linux, but several server round trips under Wine, so Windows moves it
+  // less often; Linux keeps its resident memory small.
+#ifdef _WIN32
+  static constexpr std::size_t kPreferredSize = 4 * 1024 * 1024;
+#else
+  static constexpr std::size_t kPreferredSize = 256 * 1024;
+#endif
+
   FileWindow() = default;
   ~FileWindow();
   FileWindow(const FileWindow&) = delete;
