@@ -1,5 +1,5 @@
-// Serving reads from the buffer, refilling it, and passing large reads
-// straight to the file.
+// Serving reads from the mapped window (or the buffer), moving it along, and
+// passing large reads of an unmapped file straight to the caller.
 #include "package/buffered_file_source.h"
 
 #include <algorithm>
@@ -8,31 +8,44 @@
 namespace mendkit {
 
 BufferedFileSource::BufferedFileSource(platform::File& file)
-    : file_(file), buffer_(kBufferSize), position_(file.position()), length_(file.length()) {
+    : file_(file), position_(file.position()), length_(file.length()) {
   if (length_ < position_) length_ = position_;
+  if (!window_.open(file, length_)) buffer_.resize(kBufferSize);
+}
+
+bool BufferedFileSource::refill() {
+  if (window_.is_open() && window_.show(position_, platform::FileWindow::kPreferredSize)) {
+    held_ = window_.data();
+    heldSize_ = window_.size();
+  } else {
+    // Read instead: the file cannot be mapped, or this view was refused.
+    if (buffer_.empty()) buffer_.resize(kBufferSize);
+    held_ = buffer_.data();
+    heldSize_ = file_.read_at(position_, buffer_.data(), readAhead_);
+  }
+  heldPosition_ = position_;
+  return heldSize_ > 0;
 }
 
 std::size_t BufferedFileSource::read(void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const bool buffered =
-        position_ >= bufferPosition_ && position_ < bufferPosition_ + bufferEnd_;
-    if (!buffered) {
+    const bool atHand = position_ >= heldPosition_ && position_ < heldPosition_ + heldSize_;
+    if (!atHand) {
       const std::size_t wanted = count - done;
-      if (wanted >= readAhead_) {  // a large read goes straight to the caller
+      if (!window_.is_open() && wanted >= readAhead_) {
+        // A large read of an unmapped file goes straight to the caller.
         const std::size_t got = file_.read_at(position_, out + done, wanted);
         done += got;
         position_ += got;
         break;
       }
-      bufferPosition_ = position_;
-      bufferEnd_ = file_.read_at(position_, buffer_.data(), readAhead_);
-      if (bufferEnd_ == 0) break;
+      if (!refill()) break;
     }
-    const auto offset = static_cast<std::size_t>(position_ - bufferPosition_);
-    const std::size_t take = std::min(count - done, bufferEnd_ - offset);
-    std::memcpy(out + done, buffer_.data() + offset, take);
+    const auto offset = static_cast<std::size_t>(position_ - heldPosition_);
+    const std::size_t take = std::min(count - done, heldSize_ - offset);
+    std::memcpy(out + done, held_ + offset, take);
     done += take;
     position_ += take;
   }

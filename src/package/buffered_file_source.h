@@ -1,4 +1,5 @@
-// The open payload file read through one bounded buffer, so that small reads
+// The open payload file read through one bounded window of it mapped into
+// memory (or, where it cannot be mapped, one buffer), so that small reads
 // come from memory.
 #pragma once
 
@@ -8,13 +9,14 @@
 
 #include "package/byte_stream.h"
 #include "platform/file.h"
+#include "platform/file_window.h"
 
 namespace mendkit {
 
-// Small reads (the 4-byte lengths, names, counts) are served from the
-// buffer, so the installer makes one read call per buffer's worth of payload
-// however small its blocks are. Reads are positional: moving ahead or back
-// costs no system call.
+// Small reads (the 4-byte lengths, names, counts) are served from memory,
+// so the installer makes one system call per window's worth of payload
+// however small its blocks are, and copies no byte it skips. Reads are
+// positional: moving ahead or back costs no system call.
 class BufferedFileSource final : public ByteSource {
  public:
   static constexpr std::size_t kBufferSize = 256 * 1024;
@@ -32,17 +34,23 @@ class BufferedFileSource final : public ByteSource {
   std::uint64_t position() const { return position_; }
   void seek_to(std::uint64_t position);
 
-  // How much one refill reads (at most kBufferSize). A walk that skips most
-  // bytes reads little at a time, so it does not copy what it skips.
+  // How much one refill reads (at most kBufferSize) where the file is read
+  // rather than mapped. A walk that skips most bytes reads little at a time,
+  // so it does not copy what it skips.
   void set_read_ahead(std::size_t bytes);
 
  private:
+  // Makes the bytes at position_ available; false at the end of the file.
+  bool refill();
+
   platform::File& file_;
-  std::vector<std::uint8_t> buffer_;
+  platform::FileWindow window_;      // the file mapped, a window at a time
+  std::vector<std::uint8_t> buffer_;  // where it cannot be mapped
   std::size_t readAhead_ = kBufferSize;
-  std::uint64_t bufferPosition_ = 0;  // file position of buffer_[0]
-  std::size_t bufferEnd_ = 0;         // bytes held in buffer_
-  std::uint64_t position_ = 0;        // file position of the next byte to hand out
+  const std::uint8_t* held_ = nullptr;  // the bytes at hand: window or buffer
+  std::uint64_t heldPosition_ = 0;      // file position of held_[0]
+  std::size_t heldSize_ = 0;            // bytes at hand
+  std::uint64_t position_ = 0;          // file position of the next byte to hand out
   std::uint64_t length_ = 0;
 };
 

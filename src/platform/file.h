@@ -71,6 +71,8 @@ class File {
 
   // The full path the file was opened with, as shown in error messages.
   const std::string& path() const noexcept { return path_; }
+  // The system's handle (Linux: the descriptor), for views of the file.
+  std::intptr_t handle() const noexcept { return handle_; }
 
  private:
   [[noreturn]] void raise(ErrorCode code) const;

@@ -49,6 +49,8 @@ install_through_dialog() {
   expect_eq "$name: completion text" \
     "$(drive text "$title" "$IDC_STATUS_LINE1" --expect "Completed - 10 files updated." --timeout 60000)" \
     "Completed - 10 files updated."
+  # The run's last texts, not ones the throttle held back on the way.
+  expect_eq "$name: status line 2 at the end" "$(drive text "$title" "$IDC_STATUS_LINE2")" ""
   expect_eq "$name: Update stays disabled" "$(drive enabled "$title" "$IDOK")" "0"
   drive close "$title" >/dev/null
   ended_within "$pid" 15 || fail "$name: installer did not close"

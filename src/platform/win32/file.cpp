@@ -24,12 +24,14 @@ ErrorCode File::open(const std::string& path, OpenMode mode) noexcept {
   const DWORD share = mode.share == FileShare::readers ? FILE_SHARE_READ : 0;
   const DWORD disposition =
       mode.create == FileCreate::createOrTruncate ? CREATE_ALWAYS : OPEN_EXISTING;
+  // Files are read front to back: the cache may read ahead and drop behind.
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL |
+                      (mode.access == FileAccess::read ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
   const HANDLE handle =
       is_long_path(path)
-          ? CreateFileW(extended_path(path).c_str(), access, share, nullptr, disposition,
-                        FILE_ATTRIBUTE_NORMAL, nullptr)
-          : CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+          ? CreateFileW(extended_path(path).c_str(), access, share, nullptr, disposition, flags,
+                        nullptr)
+          : CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   path_ = full_path(path);

@@ -38,20 +38,26 @@ void copy_security(HANDLE from, HANDLE to) {
   LocalFree(descriptor);
 }
 
-// Renames the open file to name in the held folder, replacing what is there
-// (a link there is replaced, not followed): by handle, so the file renamed is
-// the one written, and the folder is the one held.
-ErrorCode rename_by_handle(HANDLE file, const HeldFolder& folder, const std::wstring& name) {
+// Renames the open file to name, replacing what is there (a link there is
+// replaced, not followed): by handle, so the file renamed is the one written.
+// name is relative to the folder root, or with no root a full NT path.
+ErrorCode rename_by_handle(HANDLE file, HANDLE root, const std::wstring& name) {
   const std::size_t nameBytes = name.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->ReplaceIfExists = TRUE;
-  info->RootDirectory = native(folder.handle());
+  info->RootDirectory = root;
   info->FileNameLength = static_cast<DWORD>(nameBytes);
   std::copy(name.begin(), name.end(), info->FileName);
   return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
              ? ERROR_SUCCESS
              : GetLastError();
+}
+
+// The NT form of an extended path: its "\\?\" prefix becomes "\??\".
+std::wstring nt_path(const std::wstring& extended) {
+  if (extended.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + extended.substr(4);
+  return extended;
 }
 
 }  // namespace
@@ -125,11 +131,17 @@ ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
     discard();
     return failed;
   }
-  ErrorCode code = rename_by_handle(native(temporaryFile_), *folder_, widen(name_));
+  // The folder is the one held. Where the system refuses a rename relative
+  // to a folder handle (Wine does), the rename names the full path below
+  // folders that are all held, still by the file's handle, and at last by
+  // the temporary's name; a rename that fails for its own reasons then
+  // fails the same way.
+  HANDLE file = native(temporaryFile_);
+  ErrorCode code = rename_by_handle(file, native(folder_->handle()), widen(name_));
+  if (code != ERROR_SUCCESS) {
+    code = rename_by_handle(file, nullptr, nt_path(folder_->system_path_of(name_)));
+  }
   close_files();
-  // Where the system refuses a rename relative to a folder handle (Wine does),
-  // the rename goes by path below folders that are all held; a rename that
-  // fails for its own reasons then fails the same way.
   if (code != ERROR_SUCCESS) code = folder_->rename(temporary_, name_);
   return settle(code);
 }

@@ -13,6 +13,7 @@
 
 #include "install/crt_errno.h"
 #include "platform/file_error.h"
+#include "platform/volume_flush.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -100,9 +101,25 @@ TEST(HeldFolder, ListsDotsFirstWithKindsAndSizes) {
     EXPECT_EQ(entry.isFolder, entry.name == "." || entry.name == ".." || entry.name == "C");
     EXPECT_EQ(entry.size, entry.name == "b.txt" ? 3u : entry.name == "A.txt" ? 1u : 0u);
   }
-  EXPECT_EQ(folder.kind_of("C"), EntryKind::folder);
-  EXPECT_EQ(folder.kind_of("A.txt"), EntryKind::file);
+  std::vector<std::string> bare;
+  ASSERT_EQ(folder.list_names(bare), error::kSuccess);
+  std::sort(bare.begin(), bare.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(bare, names);
+  std::uint64_t size = 99;
+  EXPECT_EQ(folder.kind_of("C", &size), EntryKind::folder);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(folder.kind_of("b.txt", &size), EntryKind::file);
+  EXPECT_EQ(size, 3u);
   EXPECT_EQ(folder.kind_of("missing"), EntryKind::none);
+  // Where the volume can be flushed whole (always on Linux), it flushes.
+  const VolumeFlush volume(folder);
+#ifndef _WIN32
+  EXPECT_TRUE(volume.available());
+#endif
+  if (volume.available()) {
+    EXPECT_EQ(volume.flush(), error::kSuccess);
+  }
   try {
     folder.clear_attributes("missing");
     ADD_FAILURE() << "a missing file must be refused";
