@@ -41,6 +41,19 @@ class FileWindow {
  private:
   void unmap() noexcept;
   void close() noexcept;
+  // Keeps the view just mapped from start, showing wanted bytes at offset.
+  void keep(void* view, std::size_t size, std::uint64_t start, std::uint64_t offset,
+            std::size_t wanted) noexcept {
+    view_ = view;
+    viewSize_ = size;
+    shown_ = static_cast<const std::uint8_t*>(view) + (offset - start);
+    shownSize_ = wanted;
+  }
+  void forget_view() noexcept {
+    view_ = nullptr;
+    viewSize_ = shownSize_ = 0;
+    shown_ = nullptr;
+  }
 
   std::intptr_t file_ = -1;     // the file's handle, not owned
   std::intptr_t mapping_ = 0;   // Windows: the mapping object, owned

@@ -30,19 +30,13 @@ bool FileWindow::show(std::uint64_t offset, std::size_t count) noexcept {
                       static_cast<off_t>(start));
   if (view == MAP_FAILED) return false;
   ::madvise(view, size, MADV_SEQUENTIAL);
-  view_ = view;
-  viewSize_ = size;
-  shown_ = static_cast<const std::uint8_t*>(view) + (offset - start);
-  shownSize_ = wanted;
+  keep(view, size, start, offset, wanted);
   return true;
 }
 
 void FileWindow::unmap() noexcept {
   if (view_ != nullptr) ::munmap(view_, viewSize_);
-  view_ = nullptr;
-  viewSize_ = 0;
-  shown_ = nullptr;
-  shownSize_ = 0;
+  forget_view();
 }
 
 void FileWindow::close() noexcept {

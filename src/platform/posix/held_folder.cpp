@@ -34,6 +34,18 @@ ErrorCode outcome(int result) { return result == 0 ? error::kSuccess : last_erro
 struct DirCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
+using Listing = std::unique_ptr<DIR, DirCloser>;
+
+// A listing of the held folder, on a descriptor of its own (reading moves it).
+ErrorCode open_listing(int folder, Listing& listing) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  listing.reset(::fdopendir(fd));
+  if (listing) return error::kSuccess;
+  const ErrorCode code = last_error();
+  ::close(fd);
+  return code;
+}
 
 }  // namespace
 
@@ -171,14 +183,9 @@ ErrorCode HeldFolder::rename(const std::string& from, const std::string& to) con
 
 ErrorCode HeldFolder::list(std::vector<DirectoryEntry>& entries) const {
   entries.clear();
-  const int fd = ::openat(fd_of(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return last_error();
-  std::unique_ptr<DIR, DirCloser> directory(::fdopendir(fd));
-  if (!directory) {
-    const ErrorCode code = last_error();
-    ::close(fd);
-    return code;
-  }
+  Listing directory;
+  if (const ErrorCode code = open_listing(fd_of(handle_), directory)) return code;
+  const int fd = ::dirfd(directory.get());
   std::vector<DirectoryEntry> named;
   while (const dirent* item = ::readdir(directory.get())) {
     const std::string name = item->d_name;
@@ -194,14 +201,8 @@ ErrorCode HeldFolder::list(std::vector<DirectoryEntry>& entries) const {
 
 ErrorCode HeldFolder::list_names(std::vector<std::string>& names) const {
   names.clear();
-  const int fd = ::openat(fd_of(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return last_error();
-  std::unique_ptr<DIR, DirCloser> directory(::fdopendir(fd));
-  if (!directory) {
-    const ErrorCode code = last_error();
-    ::close(fd);
-    return code;
-  }
+  Listing directory;
+  if (const ErrorCode code = open_listing(fd_of(handle_), directory)) return code;
   while (const dirent* item = ::readdir(directory.get())) names.emplace_back(item->d_name);
   return error::kSuccess;
 }

@@ -34,19 +34,13 @@ bool FileWindow::show(std::uint64_t offset, std::size_t count) noexcept {
   void* view = MapViewOfFile(reinterpret_cast<HANDLE>(mapping_), FILE_MAP_READ,
                              static_cast<DWORD>(start >> 32), static_cast<DWORD>(start), size);
   if (view == nullptr) return false;
-  view_ = view;
-  viewSize_ = size;
-  shown_ = static_cast<const std::uint8_t*>(view) + (offset - start);
-  shownSize_ = wanted;
+  keep(view, size, start, offset, wanted);
   return true;
 }
 
 void FileWindow::unmap() noexcept {
   if (view_ != nullptr) UnmapViewOfFile(view_);
-  view_ = nullptr;
-  viewSize_ = 0;
-  shown_ = nullptr;
-  shownSize_ = 0;
+  forget_view();
 }
 
 void FileWindow::close() noexcept {
