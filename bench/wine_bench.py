@@ -184,8 +184,8 @@ class SetBench:
         self.facts = gen_data.set_facts(spec)
         self.patch = box.pack(self.new, spec)
 
-    def log_file(self, contender):
-        return self.box.logs / f"{self.spec.name}-{contender}.out"
+    def log_file(self, contender, stream="out"):
+        return self.box.logs / f"{self.spec.name}-{contender}.{stream}"
 
     def check(self, target, compare_bytes, contender):
         difference = same_tree(self.new, target, compare_bytes)
@@ -208,7 +208,7 @@ class SetBench:
                 target, command = prepare()
                 os.sync()
                 seconds = run_timed(SYNCED + command, stdout=self.log_file(contender),
-                                    stderr=self.log_file(contender), env=self.box.env)
+                                    stderr=self.log_file(contender, "err"), env=self.box.env)
                 # The first run of each is compared byte for byte, later ones by size.
                 self.check(target, contender not in verified, contender)
                 verified.add(contender)
