@@ -39,7 +39,8 @@ def parse_arguments(argv):
     parser.add_argument("--mkdriver",
                         default=str(ROOT / "build/win64/tests/e2e/driver/mkdriver.exe"))
     parser.add_argument("--profile", action="store_true",
-                        help="also strace -c (and perf stat) of one run of each main contender")
+                        help="also strace -c (and perf stat) of one run of each main contender; "
+                        "with --wine, strace -f -c and wine server requests a file")
     args = parser.parse_args(argv)
     if args.runs is None:
         args.runs = 1 if args.quick else 3
@@ -81,7 +82,7 @@ def program_facts(program):
     return f"{program} (built {built}; checkout at {commit})"
 
 
-def run_wine(args, results, data, work):
+def run_wine(args, results, data, work, mendkit):
     wine_work = work / "wine"
     out = wine_work / "results.json"
     out.parent.mkdir(parents=True, exist_ok=True)
@@ -90,8 +91,10 @@ def run_wine(args, results, data, work):
             raise RunFailed(f"{program} is missing: build the win64 preset or pass its path")
     command = [str(ROOT / "scripts/with-wine.sh"), str(wine_work / "prefix"), sys.executable,
                str(BENCH / "wine_bench.py"), "--mendkit-exe", args.mendkit_win64,
-               "--driver", args.mkdriver, "--data", str(data), "--work", str(wine_work),
-               "--runs", str(args.runs), "--out", str(out)] + (["--quick"] if args.quick else [])
+               "--mendkit", mendkit, "--driver", args.mkdriver, "--data", str(data),
+               "--work", str(wine_work), "--runs", str(args.runs), "--out", str(out)]
+    command += ["--quick"] if args.quick else []
+    command += ["--profile", str(work / "profile")] if args.profile else []
     with open(wine_work / "with-wine.log", "wb") as sink:
         if subprocess.run(command, stdin=subprocess.DEVNULL, stdout=sink).returncode != 0:
             raise RunFailed(f"the wine64 part failed (see {wine_work / 'with-wine.log'})")
@@ -154,7 +157,7 @@ def run(args, box, trashes, stamp):
             "runs": linux_bench.bench_update_cost(box, mendkit, data,
                                                   [specs["one-block"], specs["two-blocks"]],
                                                   args.runs)}
-        run_wine(args, results, data, work)
+        run_wine(args, results, data, work, mendkit)
     if args.profile:
         profile = work / "profile"
         profile.mkdir(exist_ok=True)

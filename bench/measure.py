@@ -135,15 +135,18 @@ def pause_cost_us(work, count):
 
 
 def same_tree(source, target, compare_bytes):
-    """Every file of SOURCE is in TARGET with the same size (and bytes);
-    returns the first difference, or None."""
-    source = Path(source)
+    """TARGET holds the files of SOURCE with the same sizes (and bytes) and
+    no others; returns the first difference, or None."""
+    source, target = Path(source), Path(target)
     for path in sorted(source.rglob("*")):
         if not path.is_file():
             continue
-        other = Path(target) / path.relative_to(source)
+        other = target / path.relative_to(source)
         if not other.is_file() or other.stat().st_size != path.stat().st_size:
             return f"{other} is missing or of another size"
         if compare_bytes and other.read_bytes() != path.read_bytes():
             return f"{other} differs from {path}"
+    for path in sorted(target.rglob("*")):
+        if path.is_file() and not (source / path.relative_to(target)).is_file():
+            return f"{path} is not in {source}"
     return None

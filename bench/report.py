@@ -6,7 +6,7 @@ from measure import median
 MIB = 1024 * 1024
 MEMORY_LIMIT_KIB = 8 * 1024
 INSTALL_TARGETS = {"large": 1.3, "small": 1.5}
-WINE_INSTALL_TARGETS = {"large": 2.0, "small": 3.0}
+WINE_INSTALL_TARGETS = {"large": 1.0, "small": 0.7}
 PACK_TARGET = 1.3
 PAUSED_PACK_TARGET = 1.05
 CONSOLE_TARGET = 1.05
@@ -96,15 +96,13 @@ def wine_rows(results):
         entry = wine["sets"][name]
         label = f"{name} ({describe(entry['facts'])})"
         m = {key: median(values) for key, values in entry["runs"].items()}
-        linux = {key: median(values) for key, values in results["sets"][name]["runs"].items()}
-        for mode, title in (("old", "older"), ("empty", "empty")):
-            key = f"install-{mode}"
-            stamped = median(wine["in_process_seconds"][f"{name}/{key}"])
-            yield ratio_row(f"wine64: install into an {title} installation", label, m[key],
-                            "cp -r", m["cp"], WINE_INSTALL_TARGETS[name],
-                            f" (own clock {seconds(stamped)})")
-            yield ratio_row(f"wine64 against Linux: install into an {title} installation", label,
-                            m[key], "Linux", linux[key], None)
+        yield ratio_row("wine64 install / wine64 xcopy /E", label, m["install"],
+                        "xcopy /E", m["xcopy"], WINE_INSTALL_TARGETS[name])
+    for name, counts in wine.get("requests", {}).items():
+        files = counts["install"]["files"]
+        install, xcopy = (counts[key]["total"] / files for key in ("install", "xcopy"))
+        yield ["wine64: wine server requests a file, install", f"{name}, {files} files",
+               f"{install:.1f}", f"xcopy /E {xcopy:.1f}", f"{install / xcopy:.2f}", "", ""]
     files = wine["update_cost"]["files"]
     wine_us = update_cost_us(wine["update_cost"], "one-block", "two-blocks")
     linux_us = update_cost_us(results["update_cost"], "one-block", "two-blocks")
@@ -113,9 +111,9 @@ def wine_rows(results):
            f"Linux console, same method: {linux_us:.1f} µs", "", "", ""]
     small = wine["sets"]["small"]
     updates = small["facts"]["files"] + small["facts"]["blocks"]
-    share = updates * wine_us / 1e6 / median(small["runs"]["install-empty"])
+    share = updates * wine_us / 1e6 / median(small["runs"]["install"])
     yield ["wine64: status updates' share of an install", f"small, {updates} updates",
-           f"{updates * wine_us / 1e6:.3f} s", "install into an empty installation",
+           f"{updates * wine_us / 1e6:.3f} s", "unattended install",
            f"{share:.2f}", "", ""]
     yield startup_row("wine64: start-up to a ready dialog", wine["startup"],
                       results["startup_sets"])
@@ -151,6 +149,10 @@ def document(results):
         f"start-up: {results['startup_runs']} runs",
         f"- one 1-ms pause costs {pause['us']:.1f} µs ({pause['method']}; "
         f"{pause['before']:.1f} before the runs, {pause['after']:.1f} after)",
-        "",
     ]
+    if "wine" in results:
+        lines.append("- wine64: `PATCH.exe -install_patch_data -install_folder` into a fresh "
+                     "folder holding tk.exe, against `xcopy /E /I /Q /Y` into a fresh folder, "
+                     "both by wine64 in one prefix and timed with a `sync` after them")
+    lines.append("")
     return "\n".join(lines + table(results)) + "\n"

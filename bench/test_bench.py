@@ -16,6 +16,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import gen_data  # noqa: E402
 import report  # noqa: E402
 import trash  # noqa: E402
+import wine_bench  # noqa: E402
 from measure import RunFailed, run_timed, run_timed_on_pty, same_tree, startup_seconds  # noqa: E402
 
 PYTHON = sys.executable
@@ -101,7 +102,8 @@ class RunnerTest(unittest.TestCase):
                 startup_seconds([PYTHON, "-c", program])
 
     def test_same_tree_finds_every_kind_of_difference(self):
-        cases = [("missing", None), ("shorter", b"ab"), ("other bytes", b"abd"), ("same", b"abc")]
+        cases = [("missing", None), ("shorter", b"ab"), ("other bytes", b"abd"), ("same", b"abc"),
+                 ("extra", b"abc")]
         for name, content in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as source, \
                     tempfile.TemporaryDirectory() as target:
@@ -110,6 +112,8 @@ class RunnerTest(unittest.TestCase):
                 if content is not None:
                     (Path(target) / "d").mkdir()
                     (Path(target) / "d" / "f").write_bytes(content)
+                if name == "extra":
+                    (Path(target) / "d" / "f.tmp").write_bytes(b"")
                 found = same_tree(source, target, compare_bytes=True)
                 self.assertEqual(found is None, name == "same", found)
                 if name == "other bytes":
@@ -151,6 +155,18 @@ class TrashTest(unittest.TestCase):
             self.assertGreater(sleep.call_args.args[0], trash.SETTLE_SECONDS - 10)
 
 
+class WineTraceTest(unittest.TestCase):
+    def test_requests_are_counted_by_name_and_replies_are_not(self):
+        with tempfile.TemporaryDirectory() as folder:
+            trace = Path(folder) / "trace"
+            trace.write_bytes(b"0024: create_file( access=80000000, rootdir=0000 )\n"
+                              b"0024: create_file() = 0 { handle=0004 }\n"
+                              b"0024: close_handle( handle=0004 )\n0024: close_handle() = 0\n"
+                              b"0024: *killed* exit_code=0\n0030: get_key_value( )\n")
+            self.assertEqual(wine_bench.count_requests(trace),
+                             {"create_file": 1, "close_handle": 1, "get_key_value": 1})
+
+
 def synthetic_results(with_wine):
     """Results shaped as bench.py writes them, with round numbers."""
     facts = {"large": {"files": 5, "bytes": 256 << 20, "blocks": 26845},
@@ -169,21 +185,22 @@ def synthetic_results(with_wine):
                "startup_sets": {"large": facts["large"], "tiny": {"files": 1, "bytes": 1024}},
                "startup": {"large": [0.003], "tiny": [0.003]}}
     if with_wine:
-        wine_runs = {"cp": [1.0], "install-old": [2.0], "install-empty": [2.0]}
+        wine_runs = {"install": [0.9], "xcopy": [1.0]}
         results["update_cost"] = {"files": 1000, "runs": {"one-block": [1.0],
                                                           "two-blocks": [1.001]}}
+        requests = {"install": {"total": 3000, "files": 100},
+                    "xcopy": {"total": 1500, "files": 100}}
         results["wine"] = {
             "mendkit_exe": "mendkit.exe", "startup": {"large": [0.2], "tiny": [0.2]},
             "sets": {name: {"facts": facts[name], "runs": wine_runs} for name in facts},
-            "in_process_seconds": {f"{name}/install-{mode}": [1.9] for name in facts
-                                   for mode in ("old", "empty")},
+            "requests": {name: requests for name in facts},
             "update_cost": {"files": 1000, "runs": {"one-block": [1.0], "two-blocks": [2.0]}}}
     return results
 
 
 class TableTest(unittest.TestCase):
     def test_every_figure_has_a_row(self):
-        for with_wine, rows in ((False, 18 + 6 + 1), (True, 18 + 6 + 1 + 8 + 3)):
+        for with_wine, rows in ((False, 18 + 6 + 1), (True, 18 + 6 + 1 + 4 + 3)):
             with self.subTest(with_wine=with_wine):
                 text = report.document(synthetic_results(with_wine))
                 table = [line for line in text.splitlines() if line.startswith("| ")]
@@ -193,6 +210,10 @@ class TableTest(unittest.TestCase):
                               "| 1.08 | ≤ 1.05 | no |", text)
                 if with_wine:
                     self.assertIn("| 1000 µs | Linux console, same method: 1.0 µs |", text)
+                    # The same ratio meets the large set's target and misses the small one's.
+                    self.assertIn("| xcopy /E 1.000 s | 0.90 | ≤ 1 | yes |", text)
+                    self.assertIn("| xcopy /E 1.000 s | 0.90 | ≤ 0.7 | no |", text)
+                    self.assertIn("| 30.0 | xcopy /E 15.0 | 2.00 |", text)
 
     def test_ratio_is_measured_over_baseline_and_judged_against_target(self):
         cases = [(1.2, 1.0, 1.3, "1.20", "yes"), (1.4, 1.0, 1.3, "1.40", "no"),
