@@ -30,7 +30,7 @@ FileExtraction::FileExtraction(const InstallRequest& request, const platform::He
       root_(root),
       folders_(root),
       filesTotal_(filesTotal),
-      flushEachFile_(flushEachFile),
+      flushing_(flushEachFile ? std::make_unique<platform::FlushPool>() : nullptr),
       buffer_(kWriteBufferSize) {
   if (blocks == DataBlocks::someCompressed) decoder_.emplace();
 }
@@ -60,9 +60,14 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
   if (folder.kind_of(parts.leaf) == platform::EntryKind::file) folder.clear_attributes(parts.leaf);
 
   platform::ReplacementFile output;
-  if (const platform::ErrorCode error = output.open(folder, parts.leaf)) {
-    return refuse_create(target, error);
+  platform::ErrorCode opened = output.open(folder, parts.leaf);
+  if (opened != platform::error::kSuccess && flushing_ && !flushing_->idle()) {
+    // A payload that names a file twice finds it held by its flush: once
+    // that is done, the target is free again.
+    if (ExtractionResult flushed = finish(); !flushed.error.empty()) return flushed;
+    opened = output.open(folder, parts.leaf);
   }
+  if (opened != platform::error::kSuccess) return refuse_create(target, opened);
   std::uint32_t blockCount = 0;
   if (!read_count_block(source, blockCount)) return {block_count_failure(target)};
   if (std::string error = decoder_ ? copy_decoded_blocks(source, output, blockCount, index, name)
@@ -70,7 +75,17 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
       !error.empty()) {
     return {std::move(error)};
   }
-  if (const platform::ErrorCode error = output.commit(flushEachFile_)) return refuse_create(target, error);
+  if (const platform::ErrorCode error =
+          flushing_ ? output.commit(*flushing_) : output.commit(false)) {
+    return refuse_create(target, error);
+  }
+  return {};
+}
+
+ExtractionResult FileExtraction::finish() {
+  std::string failed;
+  if (!flushing_) return {};
+  if (const platform::ErrorCode error = flushing_->drain(failed)) return refuse_create(failed, error);
   return {};
 }
 

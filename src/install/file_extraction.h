@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "install/payload_walk.h"
 #include "install/target_folders.h"
 #include "package/data_block_decoder.h"
+#include "platform/flush_pool.h"
 
 namespace mendkit {
 
@@ -31,8 +33,9 @@ enum class DataBlocks { raw, someCompressed };
 class FileExtraction {
  public:
   // root: the installation folder, held for the run. flushEachFile: each
-  // new file is put on disk before it replaces its target. blocks: what the
-  // payload check found the data blocks to be.
+  // new file is put on disk before finish() returns (else the caller flushes
+  // the whole volume). blocks: what the payload check found the data blocks
+  // to be.
   FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
                  std::uint32_t filesTotal, bool flushEachFile = true,
                  DataBlocks blocks = DataBlocks::raw);
@@ -43,6 +46,10 @@ class FileExtraction {
   // complete. A refusal of the file layer (a failed write, an attribute
   // reset) is raised as FileError.
   ExtractionResult extract_file(BufferedFileSource& source, std::uint32_t index);
+
+  // Waits until every file extracted is on disk, when each is flushed on
+  // its own. A failed flush refuses its file as a failed create would.
+  ExtractionResult finish();
 
  private:
   std::string copy_blocks(BufferedFileSource& source, platform::ReplacementFile& output,
@@ -61,7 +68,9 @@ class FileExtraction {
   const platform::HeldFolder& root_;
   FolderChain folders_;  // the folders of the file before, still held
   std::uint32_t filesTotal_;
-  bool flushEachFile_;
+  // With flushEachFile: the new files, flushed by workers while the next
+  // ones are written.
+  std::unique_ptr<platform::FlushPool> flushing_;
   std::vector<std::uint8_t> buffer_;  // one bounded buffer for every file's blocks
   std::set<std::string> tidied_;      // folders whose leftovers are gone
   std::optional<DataBlockDecoder> decoder_;  // only for compressed payloads

@@ -47,6 +47,11 @@ void extract_all(BufferedFileSource& source, const InstallRequest& request,
     }
     ++result.filesDone;
   }
+  // Every file on disk before anything else touches them.
+  if (ExtractionResult flushed = extraction.finish(); !flushed.error.empty()) {
+    result.outcome = InstallOutcome::targetRefused;
+    result.finalText = std::move(flushed.error);
+  }
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ InstallResult install_patch(const InstallRequest& request);
 // every record, extracts them in order and runs the post-update processing.
 // result.finalText stays empty on success, else holds the error text.
 // root is the installation folder, held for the run. flushEachFile: each
-// file goes to disk before it replaces its target (else the caller flushes
-// the whole volume before the record).
+// file is flushed on its own, and all are on disk when this returns (else
+// the caller flushes the whole volume before the record).
 void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
                      const platform::HeldFolder& root, InstallResult& result,
                      bool flushEachFile = true);

@@ -11,6 +11,8 @@
 
 namespace mendkit::platform {
 
+class FlushPool;
+
 // The target keeps its old content (or stays absent) unless commit()
 // succeeds. Everything happens inside the held folder, by name: no link is
 // followed, the temporary file is created exclusively under a fresh name no
@@ -46,12 +48,23 @@ class ReplacementFile {
   // both and renames it over the target. On a failure the temporary file is
   // removed and the target keeps its old content.
   [[nodiscard]] ErrorCode commit(bool flushFirst = true) noexcept;
+  // As commit(false), then hands the new file, still open, to later, which
+  // flushes it to disk and closes it on a worker. Where the rename needs the
+  // file closed first, it is flushed here, as commit(true) does.
+  [[nodiscard]] ErrorCode commit(FlushPool& later) noexcept;
 
  private:
   void discard() noexcept;
   void close_files() noexcept;
   // After the rename: the temporary file is the target, or it goes.
   ErrorCode settle(ErrorCode renamed) noexcept;
+#ifdef _WIN32
+  // Renames the open temporary over the target, by its handle.
+  ErrorCode rename_open_file() noexcept;
+#else
+  // The old target's owner, group and mode, given to the new file.
+  ErrorCode give_old_permissions() noexcept;
+#endif
 
   static constexpr std::intptr_t kClosed = -1;
   const HeldFolder* folder_ = nullptr;

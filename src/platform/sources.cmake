@@ -15,6 +15,7 @@ list(APPEND MENDKIT_POSIX_SOURCES
 # The installer's file-system operations and the file replaced on commit.
 list(APPEND MENDKIT_PORTABLE_SOURCES
   platform/replacement_file.cpp
+  platform/flush_pool.cpp
 )
 list(APPEND MENDKIT_WIN32_SOURCES
   platform/win32/held_folder.cpp

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/errno_codes.h"
 #include "platform/file_error.h"
+#include "platform/flush_pool.h"
 
 namespace mendkit::platform {
 
@@ -91,23 +93,47 @@ void ReplacementFile::write(const void* data, std::size_t count) {
   }
 }
 
+ErrorCode ReplacementFile::give_old_permissions() noexcept {
+  struct stat old {};
+  if (target_ == kClosed || ::fstat(fd_of(target_), &old) != 0) return error::kSuccess;
+  // Owner and group first: changing them clears set-user-id, which the
+  // mode then restores. Only root may give a file away; others keep theirs.
+  if (::fchown(fd_of(temporaryFile_), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+    return last_error();
+  }
+  if (::fchmod(fd_of(temporaryFile_), (old.st_mode & 07777) | S_IWUSR) != 0) return last_error();
+  return error::kSuccess;
+}
+
 ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
   if (temporaryFile_ == kClosed) return error::kInvalidHandle;
   ErrorCode code = error::kSuccess;
   if (flushFirst && ::fdatasync(fd_of(temporaryFile_)) != 0) code = last_error();
-  struct stat old {};
-  if (code == error::kSuccess && target_ != kClosed && ::fstat(fd_of(target_), &old) == 0) {
-    // Owner and group first: changing them clears set-user-id, which the
-    // mode then restores. Only root may give a file away; others keep theirs.
-    if (::fchown(fd_of(temporaryFile_), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-      code = last_error();
-    } else if (::fchmod(fd_of(temporaryFile_), (old.st_mode & 07777) | S_IWUSR) != 0) {
-      code = last_error();
-    }
-  }
+  if (code == error::kSuccess) code = give_old_permissions();
   close_files();
   if (code == error::kSuccess) code = folder_->rename(temporary_, name_);
   return settle(code);
+}
+
+ErrorCode ReplacementFile::commit(FlushPool& later) noexcept {
+  if (temporaryFile_ == kClosed) return error::kInvalidHandle;
+  ErrorCode code = give_old_permissions();
+  if (code == error::kSuccess) code = folder_->rename(temporary_, name_);
+  if (code != error::kSuccess) {
+    close_files();
+    return settle(code);
+  }
+  const std::intptr_t renamed = std::exchange(temporaryFile_, kClosed);
+  close_files();
+  temporary_.clear();  // it is the target now
+  later.add(renamed, folder_->path_of(name_));
+  return error::kSuccess;
+}
+
+ErrorCode flush_and_close(std::intptr_t file) noexcept {
+  const ErrorCode code = ::fdatasync(fd_of(file)) == 0 ? error::kSuccess : last_error();
+  ::close(fd_of(file));
+  return code;
 }
 
 void ReplacementFile::close_files() noexcept {

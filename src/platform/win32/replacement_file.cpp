@@ -6,9 +6,11 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/flush_pool.h"
 #include "platform/win32/long_path.h"
 
 namespace mendkit::platform {
@@ -122,6 +124,16 @@ void ReplacementFile::write(const void* data, std::size_t count) {
   }
 }
 
+ErrorCode ReplacementFile::rename_open_file() noexcept {
+  // The folder is the one held. Where the system refuses a rename relative
+  // to a folder handle (Wine does), the rename names the full path below
+  // folders that are all held, still by the file's handle.
+  HANDLE file = native(temporaryFile_);
+  const ErrorCode code = rename_by_handle(file, native(folder_->handle()), widen(name_));
+  if (code == ERROR_SUCCESS) return code;
+  return rename_by_handle(file, nullptr, nt_path(folder_->system_path_of(name_)));
+}
+
 ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
   if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
   if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
@@ -131,19 +143,29 @@ ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
     discard();
     return failed;
   }
-  // The folder is the one held. Where the system refuses a rename relative
-  // to a folder handle (Wine does), the rename names the full path below
-  // folders that are all held, still by the file's handle, and at last by
-  // the temporary's name; a rename that fails for its own reasons then
-  // fails the same way.
-  HANDLE file = native(temporaryFile_);
-  ErrorCode code = rename_by_handle(file, native(folder_->handle()), widen(name_));
-  if (code != ERROR_SUCCESS) {
-    code = rename_by_handle(file, nullptr, nt_path(folder_->system_path_of(name_)));
-  }
+  ErrorCode code = rename_open_file();
   close_files();
+  // At last by the temporary's name; a rename that fails for its own
+  // reasons then fails the same way.
   if (code != ERROR_SUCCESS) code = folder_->rename(temporary_, name_);
   return settle(code);
+}
+
+ErrorCode ReplacementFile::commit(FlushPool& later) noexcept {
+  if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
+  if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
+  if (rename_open_file() != ERROR_SUCCESS) return commit(true);
+  const std::intptr_t renamed = std::exchange(temporaryFile_, kClosed);
+  close_files();
+  temporary_.clear();  // it is the target now
+  later.add(renamed, folder_->path_of(name_));
+  return ERROR_SUCCESS;
+}
+
+ErrorCode flush_and_close(std::intptr_t file) noexcept {
+  const ErrorCode code = FlushFileBuffers(native(file)) ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(native(file));
+  return code;
 }
 
 void ReplacementFile::close_files() noexcept {

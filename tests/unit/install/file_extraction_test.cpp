@@ -52,6 +52,14 @@ TEST_F(FileExtractionTest, ProtectedTargetIsReplacedAndMadeWritable) {
   }
 }
 
+// A payload that names one file twice: the second content wins, also where
+// the first is still held by its flush.
+TEST_F(FileExtractionTest, AFileNamedTwiceEndsWithItsLastContent) {
+  ASSERT_EQ(install(payload_bytes({{"\\twice.txt", {"one"}}, {"\\twice.txt", {"two"}}})),
+            "Completed - 2 files updated.");
+  EXPECT_EQ(tree_of(folder), (Tree{{"twice.txt", "two"}}));
+}
+
 TEST_F(FileExtractionTest, MissingFoldersAreMadeOnce) {
   ASSERT_EQ(install(payload_bytes({{"\\a\\b\\c.txt", {"c"}}, {"\\a\\b\\d.txt", {"d"}}})),
             "Completed - 2 files updated.");

@@ -9,6 +9,7 @@
 
 #include "package/stored_name.h"
 #include "platform/file.h"
+#include "platform/flush_pool.h"
 #include "platform/path_separator.h"
 #include "support/temp_dir.h"
 
@@ -141,6 +142,40 @@ TEST(ReplacementFile, LongTargetPathsAndNamesWork) {
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[2].size, 3u);
   }
+}
+
+// Handed to a flush pool after the rename: each target is in place at once,
+// every file is flushed and closed by drain(), and a failed flush is told
+// with its file.
+TEST(ReplacementFile, FlushPoolTakesRenamedFilesAndTellsTheFirstFailure) {
+  TempDir dir;
+  const HeldFolder folder = held(dir.path().string());
+  {
+    FlushPool pool;
+    for (int i = 0; i < 3 * static_cast<int>(FlushPool::kMostWaiting); ++i) {
+      const std::string name = std::string("f").append(std::to_string(i));
+      if (i % 2 == 0) write_file(dir.file(name), "old");
+      ReplacementFile replacement;
+      ASSERT_EQ(replacement.open(folder, name), error::kSuccess);
+      replacement.write(name.data(), name.size());
+      ASSERT_EQ(replacement.commit(pool), error::kSuccess);
+      EXPECT_EQ(folder.kind_of(name), EntryKind::file);  // in place (Windows: held until flushed)
+    }
+    std::string failed = "none";
+    EXPECT_EQ(pool.drain(failed), error::kSuccess);
+    EXPECT_TRUE(pool.idle());
+  }
+  for (std::size_t i = 0; i < 3 * FlushPool::kMostWaiting; ++i) {
+    const std::string name = std::string("f").append(std::to_string(i));
+    EXPECT_EQ(read_file(dir.file(name)), name);
+  }
+  EXPECT_EQ(names_in(dir).size(), 3 * FlushPool::kMostWaiting);  // no temporary left
+  FlushPool broken;
+  broken.add(-1, "first");
+  broken.add(-1, "second");
+  std::string failed;
+  EXPECT_NE(broken.drain(failed), error::kSuccess);
+  EXPECT_TRUE(failed == "first" || failed == "second") << failed;
 }
 
 #ifndef _WIN32

@@ -1,0 +1,57 @@
+// Files put on disk by worker threads: a run that must flush each file it
+// replaces (no volume flush offered) goes on writing the next ones meanwhile,
+// and flushes that wait together share the file system's journal commits.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/system_error.h"
+
+namespace mendkit::platform {
+
+class FlushPool {
+ public:
+  static constexpr std::size_t kWorkers = 4;
+  // Files waiting for a worker, at most: each is an open handle.
+  static constexpr std::size_t kMostWaiting = 32;
+
+  FlushPool() = default;
+  // Waits for every file taken over; a failure not yet drained goes unsaid.
+  ~FlushPool();
+  FlushPool(const FlushPool&) = delete;
+  FlushPool& operator=(const FlushPool&) = delete;
+
+  // Takes over the open file (a handle or descriptor) named path: a worker
+  // flushes it and closes it. Waits while kMostWaiting files wait.
+  void add(std::intptr_t file, std::string path) noexcept;
+  // Whether no file is waiting or being flushed.
+  bool idle() noexcept;
+  // Waits until every file taken over is flushed and closed: kSuccess, or
+  // the first failure's code, with failedPath naming its file.
+  [[nodiscard]] ErrorCode drain(std::string& failedPath) noexcept;
+
+ private:
+  void work() noexcept;
+  void record(ErrorCode code, std::string&& path) noexcept;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::intptr_t, std::string>> waiting_;
+  std::size_t flushing_ = 0;
+  bool stopping_ = false;
+  ErrorCode failure_ = error::kSuccess;
+  std::string failedPath_;
+  std::vector<std::thread> workers_;  // started with the first file
+};
+
+// Puts the open file on disk and closes it: the code of a failed flush.
+ErrorCode flush_and_close(std::intptr_t file) noexcept;
+
+}  // namespace mendkit::platform
