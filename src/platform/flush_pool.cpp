@@ -9,7 +9,7 @@ FlushPool::~FlushPool() {
     std::unique_lock lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  workArrived_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -27,7 +27,7 @@ void FlushPool::add(std::intptr_t file, std::string path) noexcept {
       }
     }
   }
-  changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
+  workDone_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
   try {
     waiting_.emplace_back(file, std::move(path));
   } catch (...) {
@@ -36,7 +36,7 @@ void FlushPool::add(std::intptr_t file, std::string path) noexcept {
     return;
   }
   lock.unlock();
-  changed_.notify_all();
+  workArrived_.notify_one();
 }
 
 bool FlushPool::idle() noexcept {
@@ -46,7 +46,7 @@ bool FlushPool::idle() noexcept {
 
 ErrorCode FlushPool::drain(std::string& failedPath) noexcept {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return waiting_.empty() && flushing_ == 0; });
+  workDone_.wait(lock, [this] { return waiting_.empty() && flushing_ == 0; });
   failedPath = failedPath_;
   return failure_;
 }
@@ -54,18 +54,19 @@ ErrorCode FlushPool::drain(std::string& failedPath) noexcept {
 void FlushPool::work() noexcept {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    workArrived_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
     if (waiting_.empty()) return;  // stopping, and nothing left
+    const bool wasFull = waiting_.size() == kMostWaiting;
     auto [file, path] = std::move(waiting_.front());
     waiting_.pop_front();
     ++flushing_;
     lock.unlock();
-    changed_.notify_all();  // room in the queue
+    if (wasFull) workDone_.notify_all();  // room in the queue
     const ErrorCode code = flush_and_close(file);
     if (code != error::kSuccess) record(code, std::move(path));
     lock.lock();
     --flushing_;
-    changed_.notify_all();
+    if (waiting_.empty() && flushing_ == 0) workDone_.notify_all();  // drained
   }
 }
 

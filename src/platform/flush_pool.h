@@ -42,7 +42,10 @@ class FlushPool {
   void record(ErrorCode code, std::string&& path) noexcept;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Separate waits, so that each change wakes only who needs it: a thread
+  // woken for nothing costs server round trips under Wine.
+  std::condition_variable workArrived_;  // workers wait: a file, or the end
+  std::condition_variable workDone_;     // the run waits: room, or all done
   std::deque<std::pair<std::intptr_t, std::string>> waiting_;
   std::size_t flushing_ = 0;
   bool stopping_ = false;
