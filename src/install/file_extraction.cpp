@@ -61,9 +61,10 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
 
   platform::ReplacementFile output;
   platform::ErrorCode opened = output.open(folder, parts.leaf);
-  if (opened != platform::error::kSuccess && flushing_ && !flushing_->idle()) {
-    // A payload that names a file twice finds it held by its flush: once
-    // that is done, the target is free again.
+  if (opened != platform::error::kSuccess && flushing_) {
+    // A payload that names a file twice may find it held by its flush: once
+    // every flush is done, the target is free again (asking the pool first
+    // whether any is still running would race with the last one ending).
     if (ExtractionResult flushed = finish(); !flushed.error.empty()) return flushed;
     opened = output.open(folder, parts.leaf);
   }

@@ -61,6 +61,9 @@ class ReplacementFile {
 #ifdef _WIN32
   // Renames the open temporary over the target, by its handle.
   ErrorCode rename_open_file() noexcept;
+  // Closes the temporary (flushed first when asked) and renames it over the
+  // target by name: where the system takes no rename by handle.
+  ErrorCode rename_closed_by_path(bool flushFirst) noexcept;
 #else
   // The old target's owner, group and mode, given to the new file.
   ErrorCode give_old_permissions() noexcept;

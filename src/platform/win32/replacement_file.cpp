@@ -134,6 +134,18 @@ ErrorCode ReplacementFile::rename_open_file() noexcept {
   return rename_by_handle(file, nullptr, nt_path(folder_->system_path_of(name_)));
 }
 
+ErrorCode ReplacementFile::rename_closed_by_path(bool flushFirst) noexcept {
+  if (flushFirst && !FlushFileBuffers(native(temporaryFile_))) {
+    const ErrorCode failed = GetLastError();
+    discard();
+    return failed;
+  }
+  close_files();
+  // By the temporary's name, below folders that are all held; a rename that
+  // fails for its own reasons then fails the same way.
+  return settle(folder_->rename(temporary_, name_));
+}
+
 ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
   if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
   if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
@@ -143,18 +155,15 @@ ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
     discard();
     return failed;
   }
-  ErrorCode code = rename_open_file();
+  if (rename_open_file() != ERROR_SUCCESS) return rename_closed_by_path(false);
   close_files();
-  // At last by the temporary's name; a rename that fails for its own
-  // reasons then fails the same way.
-  if (code != ERROR_SUCCESS) code = folder_->rename(temporary_, name_);
-  return settle(code);
+  return settle(ERROR_SUCCESS);
 }
 
 ErrorCode ReplacementFile::commit(FlushPool& later) noexcept {
   if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
   if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
-  if (rename_open_file() != ERROR_SUCCESS) return commit(true);
+  if (rename_open_file() != ERROR_SUCCESS) return rename_closed_by_path(true);
   const std::intptr_t renamed = std::exchange(temporaryFile_, kClosed);
   close_files();
   temporary_.clear();  // it is the target now
