@@ -94,8 +94,9 @@ RecordCheck read_records(BufferedFileSource& source, std::uint32_t fileCount,
 RecordCheck walk_payload(BufferedFileSource& source, std::uint32_t fileCount,
                          const platform::HeldFolder& root, Reporter& reporter,
                          const ApplicationSettings& settings) {
-  // Enough for a block's length, or a record's name and count, per read:
-  // the data in between is skipped, never copied.
+  // Where the payload is read rather than mapped: enough for a block's
+  // length, or a record's name and count, per read; the data in between is
+  // skipped, never copied.
   source.set_read_ahead(512);
   const std::string& folder = root.path();
   const std::uint64_t recordsStart = source.position();
