@@ -60,8 +60,15 @@ unsigned read_block_pause(const std::string& text) {
 }
 
 std::optional<int> read_compress_level(const std::string& text) {
-  if (text.size() != 1 || text[0] < '0' || text[0] > '9') return std::nullopt;
-  return text[0] - '0';
+  constexpr int kHighest = 22;
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  int level = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    level = level * 10 + (c - '0');
+  }
+  if (level > kHighest) return std::nullopt;
+  return level;
 }
 
 void apply_command_line_options(const OptionMap& options, DialogState& state,

@@ -45,8 +45,9 @@ std::string get_option_value(const OptionMap& options, const std::string& option
 // from 0 to 1000; anything else, or no value, gives 1.
 unsigned read_block_pause(const std::string& text);
 
-// The packer's compression level: "-compress_level" read as one decimal
-// digit; nothing for any other text (the build then refuses to start).
+// The packer's compression level: "-compress_level" read as a decimal of
+// one or two digits from 0 to 22; nothing for any other text (the build
+// then refuses to start).
 std::optional<int> read_compress_level(const std::string& text);
 
 // Copies the option values into the dialog's state and the settings, then

@@ -24,7 +24,7 @@ struct DialogState {
   std::string installationFolder;   // installer: folder of the installed application
   std::string installedExecutable;  // installer: file name of the installed executable
   unsigned blockPauseMilliseconds = 1;  // packer: pause after each data block
-  std::optional<int> compressLevel = 0;  // packer: 0 (raw) to 9; none: not a level
+  std::optional<int> compressLevel = 0;  // packer: 0 (raw) to 22; none: not a level
   OptionMap options;                // the command line, parsed once
 };
 

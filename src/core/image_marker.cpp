@@ -15,11 +15,11 @@ namespace mendkit {
 // the marker's zero in every program file, wherever the linker puts it.
 struct ImageMarker {
   char marker[kDataOffsetMarkerLength + 1];
-  char capability[24];
+  char capability[64];
 };
 static_assert(offsetof(ImageMarker, capability) == kDataOffsetMarkerLength + 1);
 extern const volatile ImageMarker kImageMarker;
-const volatile ImageMarker kImageMarker = {"patch update data 00000000", "reads zlib data blocks"};
+const volatile ImageMarker kImageMarker = {"patch update data 00000000", "reads: zstd-stream-1"};
 
 namespace {
 

@@ -17,9 +17,14 @@ inline constexpr std::size_t kDataOffsetMarkerLength = 26;
 std::string image_data_offset_marker();
 
 // What this program can read beyond the raw payload, as a text that stands
-// in its image right after the marker's terminating zero: a packer gives
-// compressed data blocks only to a program whose marker is followed by the
-// same text (programs built before compressed blocks have none there).
+// in its image right after the marker's terminating zero: "reads:" and a
+// list of capabilities, each after one blank. A packer gives a payload that
+// needs a capability only to a program whose marker is followed by a list
+// holding it (programs built before have none, or an older text there).
+inline constexpr const char* kCapabilityPrefix = "reads:";
+// A compressed payload: one zstd stream in flagged data blocks, its records
+// checksummed.
+inline constexpr const char* kStreamPayloadCapability = "zstd-stream-1";
 std::string image_capability_text();
 
 }  // namespace mendkit

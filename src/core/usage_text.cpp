@@ -44,8 +44,10 @@ constexpr Row kOptions[] = {
      "the packer's pause after each 10000-byte block, 0 to 1000 ms (default 1; 0 packs at full "
      "speed)"},
     {"-compress_level N",
-     "the packer's zlib level for data blocks, one digit 0 to 9 (default 0: none, the payload of "
-     "every earlier packer); any other value ends the pack and writes nothing"},
+     "the packer's zstd level, 0 to 22 (default 0: none, the payload of every earlier packer); "
+     "19 for releases; 1-9 pack quickly and the installer needs 8 MiB for its window, 10-22 "
+     "pack slowly (19: about a minute per 100 MB) and the installer needs 128 MiB; any other "
+     "value ends the pack and writes nothing"},
     {"-help", "show the usage text and end (--help and /? too); it wins over every other option"},
 };
 

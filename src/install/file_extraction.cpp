@@ -6,8 +6,9 @@
 
 #include "core/reporter.h"
 #include "core/reporting.h"
+#include "install/decoding_thread.h"
 #include "install/install_request.h"
-#include "install/payload_walk.h"
+#include "install/payload_check.h"
 #include "install/target_folders.h"
 #include "package/buffered_file_source.h"
 #include "package/patch_format.h"
@@ -24,26 +25,25 @@ constexpr std::size_t kWriteBufferSize = 256 * 1024;
 }  // namespace
 
 FileExtraction::FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
-                               std::uint32_t filesTotal, bool flushEachFile,
-                               DataBlocks blocks)
+                               const PayloadPlan& plan, BufferedFileSource& source,
+                               DecodingThread* decoding, bool flushEachFile)
     : request_(request),
       root_(root),
+      plan_(plan),
+      source_(source),
+      decoding_(decoding),
       folders_(root),
-      filesTotal_(filesTotal),
-      flushing_(flushEachFile ? std::make_unique<platform::FlushPool>() : nullptr),
-      buffer_(kWriteBufferSize) {
-  if (blocks == DataBlocks::someCompressed) decoder_.emplace();
+      flushing_(flushEachFile ? std::make_unique<platform::FlushPool>() : nullptr) {
+  if (plan.kind == PayloadKind::raw) buffer_.resize(kWriteBufferSize);
 }
 
-ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::uint32_t index) {
+ExtractionResult FileExtraction::extract_file(std::uint32_t index) {
   Reporter& reporter = request_.reporter;
-  std::string name;
-  if (!read_text_block(source, name)) return {name_read_failure(index)};
-  if (!is_confined_name(name)) return {name_refusal(index, name)};
-
+  const PlannedFile& file = plan_.files[index];
+  const std::string& name = file.storedName;
   const std::string target = target_path_for(request_.installationFolder, name);
   reporter.debug_log("    Extracting file (" + std::to_string(index + 1) + "/" +
-                     std::to_string(filesTotal_) + "): " + name + "\n        to: " + target);
+                     std::to_string(plan_.fileCount) + "): " + name + "\n        to: " + target);
   show_progress(index, name, "");
   const TargetName parts = split_stored_name(name);
   if (folders_.hold(parts.folders) != platform::error::kSuccess) {
@@ -69,10 +69,8 @@ ExtractionResult FileExtraction::extract_file(BufferedFileSource& source, std::u
     opened = output.open(folder, parts.leaf);
   }
   if (opened != platform::error::kSuccess) return refuse_create(target, opened);
-  std::uint32_t blockCount = 0;
-  if (!read_count_block(source, blockCount)) return {block_count_failure(target)};
-  if (std::string error = decoder_ ? copy_decoded_blocks(source, output, blockCount, index, name)
-                                   : copy_blocks(source, output, blockCount, index, name);
+  if (std::string error = decoding_ ? copy_decoded(file, output, index)
+                                    : copy_blocks(file, output, index);
       !error.empty()) {
     return {std::move(error)};
   }
@@ -90,56 +88,57 @@ ExtractionResult FileExtraction::finish() {
   return {};
 }
 
-std::string FileExtraction::copy_blocks(BufferedFileSource& source,
-                                        platform::ReplacementFile& output,
-                                        std::uint32_t blockCount, std::uint32_t index,
-                                        const std::string& storedName) {
+std::string FileExtraction::copy_blocks(const PlannedFile& file,
+                                        platform::ReplacementFile& output, std::uint32_t index) {
   // Blocks are gathered in the buffer and written in large pieces: one
   // write call per buffer, not per 10000-byte block.
+  source_.seek_to(file.dataStart);
   std::size_t filled = 0;
-  for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
+  for (std::uint32_t done = 0; done < file.blockCount; ++done) {
     std::uint32_t length = 0;
-    if (!read_data_block_length(source, length)) return data_block_failure(index);
+    if (!read_data_block_length(source_, length)) return data_block_failure(index);
     while (length > 0) {
       if (filled == buffer_.size()) {
         output.write(buffer_.data(), filled);
         filled = 0;
       }
       const std::size_t take = std::min<std::size_t>(length, buffer_.size() - filled);
-      if (source.read(buffer_.data() + filled, take) != take) return data_block_failure(index);
+      if (source_.read(buffer_.data() + filled, take) != take) return data_block_failure(index);
       filled += take;
       length -= static_cast<std::uint32_t>(take);
     }
-    // The share of blocks written before this one: 0 after the first, never 100.
-    const auto percent = std::uint64_t{blockCount - remaining} * 100 / blockCount;
-    show_progress(index, storedName, " (" + std::to_string(percent) + "%)");
+    show_block_progress(index, file, done + 1);
   }
   if (filled > 0) output.write(buffer_.data(), filled);
   return {};
 }
 
-std::string FileExtraction::copy_decoded_blocks(BufferedFileSource& source,
-                                                platform::ReplacementFile& output,
-                                                std::uint32_t blockCount, std::uint32_t index,
-                                                const std::string& storedName) {
-  decoder_->start_file();
-  std::size_t filled = 0;
-  for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
-    DataBlockLength length;
-    if (!read_data_block_length(source, length)) return data_block_failure(index);
-    const auto block = decoder_->read(source, length, remaining == 1);
-    if (!block) return data_block_failure(index);
-    if (buffer_.size() - filled < block->size()) {
-      output.write(buffer_.data(), filled);
-      filled = 0;
+std::string FileExtraction::copy_decoded(const PlannedFile& file,
+                                         platform::ReplacementFile& output, std::uint32_t index) {
+  for (;;) {
+    const DecodingThread::Piece piece = decoding_->next();
+    switch (piece.kind) {
+      case DecodingThread::Piece::Kind::content:
+        output.write(piece.bytes.data(), piece.bytes.size());
+        decoding_->release(piece);
+        show_block_progress(index, file, piece.blocksRead);
+        break;
+      case DecodingThread::Piece::Kind::decoded:
+        return {};
+      case DecodingThread::Piece::Kind::damaged:
+        // Only a faulty packer writes a stream that passed the payload
+        // check and still fails: the temporary goes, the target stays.
+        return data_block_failure(index);
     }
-    std::copy(block->begin(), block->end(), buffer_.begin() + static_cast<std::ptrdiff_t>(filled));
-    filled += block->size();
-    const auto percent = std::uint64_t{blockCount - remaining} * 100 / blockCount;
-    show_progress(index, storedName, " (" + std::to_string(percent) + "%)");
   }
-  if (filled > 0) output.write(buffer_.data(), filled);
-  return {};
+}
+
+void FileExtraction::show_block_progress(std::uint32_t index, const PlannedFile& file,
+                                         std::uint32_t blocksDone) {
+  // The share of blocks written before this one: 0 after the first, never 100.
+  if (blocksDone == 0 || file.blockCount == 0) return;
+  const auto percent = std::uint64_t{blocksDone - 1} * 100 / file.blockCount;
+  show_progress(index, file.storedName, " (" + std::to_string(percent) + "%)");
 }
 
 ExtractionResult FileExtraction::refuse_create(const std::string& target, std::uint32_t code) {
@@ -149,7 +148,7 @@ ExtractionResult FileExtraction::refuse_create(const std::string& target, std::u
 void FileExtraction::show_progress(std::uint32_t index, const std::string& storedName,
                                    const std::string& suffix) {
   request_.reporter.set_status_lines(
-      "Total files to be updated " + std::to_string(filesTotal_),
+      "Total files to be updated " + std::to_string(plan_.fileCount),
       "Updating file " + std::to_string(index + 1) + ": " + storedName + suffix);
 }
 

@@ -1,22 +1,22 @@
-// Writing one file record of the payload below the installation folder,
+// Writing one planned file of the payload below the installation folder,
 // with its progress on the status lines and its record in the debugger log.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "install/payload_walk.h"
+#include "install/payload_check.h"
 #include "install/target_folders.h"
-#include "package/data_block_decoder.h"
+#include "package/payload_plan.h"
 #include "platform/flush_pool.h"
 
 namespace mendkit {
 
 class BufferedFileSource;
+class DecodingThread;
 struct InstallRequest;
 namespace platform {
 class HeldFolder;
@@ -26,54 +26,49 @@ class ReplacementFile;
 // How one record's extraction ended.
 using ExtractionResult = RecordCheck;
 
-// Whether a payload holds compressed data blocks, which extraction then
-// reads through a DataBlockDecoder.
-enum class DataBlocks { raw, someCompressed };
-
 class FileExtraction {
  public:
-  // root: the installation folder, held for the run. flushEachFile: each
-  // new file is put on disk before finish() returns (else the caller flushes
-  // the whole volume). blocks: what the payload check found the data blocks
-  // to be.
+  // root: the installation folder, held for the run. source: the payload,
+  // read for raw plans; decoding: the decoded stream of compressed ones.
+  // flushEachFile: each new file is put on disk before finish() returns
+  // (else the caller flushes the whole volume).
   FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
-                 std::uint32_t filesTotal, bool flushEachFile = true,
-                 DataBlocks blocks = DataBlocks::raw);
+                 const PayloadPlan& plan, BufferedFileSource& source,
+                 DecodingThread* decoding, bool flushEachFile = true);
 
-  // Extracts the record at the source's position (index: zero-based) below
-  // the installation folder, creating missing folders. The new content goes
-  // to a temporary file beside the target and replaces it only when
-  // complete. A refusal of the file layer (a failed write, an attribute
-  // reset) is raised as FileError.
-  ExtractionResult extract_file(BufferedFileSource& source, std::uint32_t index);
+  // Extracts the planned file index (zero-based) below the installation
+  // folder, creating missing folders. The new content goes to a temporary
+  // file beside the target and replaces it only when complete and, for a
+  // compressed payload, decoded to exactly its planned size and hash. A
+  // refusal of the file layer (a failed write, an attribute reset) is
+  // raised as FileError.
+  ExtractionResult extract_file(std::uint32_t index);
 
   // Waits until every file extracted is on disk, when each is flushed on
   // its own. A failed flush refuses its file as a failed create would.
   ExtractionResult finish();
 
  private:
-  std::string copy_blocks(BufferedFileSource& source, platform::ReplacementFile& output,
-                          std::uint32_t blockCount, std::uint32_t index,
-                          const std::string& storedName);
-  // The same for a payload that holds compressed blocks: each block read
-  // whole, inflated when compressed, then gathered for writing.
-  std::string copy_decoded_blocks(BufferedFileSource& source, platform::ReplacementFile& output,
-                                  std::uint32_t blockCount, std::uint32_t index,
-                                  const std::string& storedName);
+  std::string copy_blocks(const PlannedFile& file, platform::ReplacementFile& output,
+                          std::uint32_t index);
+  std::string copy_decoded(const PlannedFile& file, platform::ReplacementFile& output,
+                           std::uint32_t index);
   ExtractionResult refuse_create(const std::string& target, std::uint32_t code);
   void show_progress(std::uint32_t index, const std::string& storedName,
                      const std::string& suffix);
+  void show_block_progress(std::uint32_t index, const PlannedFile& file, std::uint32_t blocksDone);
 
   const InstallRequest& request_;
   const platform::HeldFolder& root_;
+  const PayloadPlan& plan_;
+  BufferedFileSource& source_;
+  DecodingThread* decoding_;
   FolderChain folders_;  // the folders of the file before, still held
-  std::uint32_t filesTotal_;
   // With flushEachFile: the new files, flushed by workers while the next
   // ones are written.
   std::unique_ptr<platform::FlushPool> flushing_;
-  std::vector<std::uint8_t> buffer_;  // one bounded buffer for every file's blocks
+  std::vector<std::uint8_t> buffer_;  // one bounded buffer for every raw file's blocks
   std::set<std::string> tidied_;      // folders whose leftovers are gone
-  std::optional<DataBlockDecoder> decoder_;  // only for compressed payloads
 };
 
 }  // namespace mendkit

@@ -71,13 +71,8 @@ void load_patch_header(const std::string& programPath, DialogState& state,
   settings.recompute_default_folder_sub_path();
 }
 
-bool skip_patch_header(ByteSource& source, Reporter& reporter) {
-  PatchHeader discarded;
-  if (read_patch_header_fields(source, discarded) < PatchHeader::kFieldCount) {
-    reporter.set_status_lines(kUpdateVersionFailure, "");
-    return false;
-  }
-  return true;
+void show_header_failure(Reporter& reporter) {
+  reporter.set_status_lines(kUpdateVersionFailure, "");
 }
 
 }  // namespace mendkit

@@ -22,8 +22,7 @@ void read_patch_header(DialogState& state, ApplicationSettings& settings, Report
 void load_patch_header(const std::string& programPath, DialogState& state,
                        ApplicationSettings& settings, Reporter& reporter);
 
-// Reads past the six header blocks from the source's position; when one is
-// short, status line 1 says so and the result is false.
-bool skip_patch_header(ByteSource& source, Reporter& reporter);
+// What the install run shows when the header it reads again is cut short.
+void show_header_failure(Reporter& reporter);
 
 }  // namespace mendkit

@@ -5,12 +5,14 @@
 #include "core/reporter.h"
 #include "core/reporting.h"
 #include "install/file_extraction.h"
+#include "install/decoding_thread.h"
 #include "install/header_loading.h"
-#include "install/payload_walk.h"
+#include "install/payload_check.h"
 #include "install/post_update.h"
 #include "install/version_rules.h"
 #include "package/buffered_file_source.h"
 #include "package/patch_format.h"
+#include "package/payload_plan.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/held_folder.h"
@@ -33,16 +35,21 @@ std::string completion_text(std::uint32_t filesDone) {
 
 InstallResult stop(InstallOutcome outcome, std::string text) { return {outcome, std::move(text)}; }
 
-// Extracts the records in order; stops at the first one that fails.
-void extract_all(BufferedFileSource& source, const InstallRequest& request,
-                 const platform::HeldFolder& root, bool flushEachFile, DataBlocks blocks,
-                 InstallResult& result) {
-  FileExtraction extraction(request, root, result.filesTotal, flushEachFile, blocks);
+// Extracts the planned files in order; stops at the first one that fails.
+void extract_all(const PayloadPlan& plan, BufferedFileSource& source, platform::File& file,
+                 const InstallRequest& request, const platform::HeldFolder& root,
+                 bool flushEachFile, InstallResult& result) {
+  // A compressed payload decodes on its own thread while this one writes.
+  std::unique_ptr<DecodingThread> decoding;
+  if (plan.kind == PayloadKind::stream && !plan.files.empty()) {
+    decoding = std::make_unique<DecodingThread>(file, plan);
+  }
+  FileExtraction extraction(request, root, plan, source, decoding.get(), flushEachFile);
   while (result.filesDone < result.filesTotal) {
-    ExtractionResult file = extraction.extract_file(source, result.filesDone);
-    if (!file.error.empty()) {
-      if (file.targetRefused) result.outcome = InstallOutcome::targetRefused;
-      result.finalText = std::move(file.error);
+    ExtractionResult extracted = extraction.extract_file(result.filesDone);
+    if (!extracted.error.empty()) {
+      if (extracted.targetRefused) result.outcome = InstallOutcome::targetRefused;
+      result.finalText = std::move(extracted.error);
       return;
     }
     ++result.filesDone;
@@ -91,7 +98,7 @@ InstallResult install_patch(const InstallRequest& request) {
   // with one flush of the whole volume where the system offers it, else
   // each file before it replaces its target.
   const platform::VolumeFlush volume(root);
-  read_patch_data(source, request, root, result, !volume.available());
+  read_patch_data(source, file, request, root, result, !volume.available());
   if (!result.finalText.empty()) return result;
   if (volume.available()) {
     if (const platform::ErrorCode error = volume.flush()) {
@@ -110,36 +117,44 @@ InstallResult install_patch(const InstallRequest& request) {
   return result;
 }
 
-void read_patch_data(BufferedFileSource& source, const InstallRequest& request,
-                     const platform::HeldFolder& root, InstallResult& result,
-                     bool flushEachFile) {
+void read_patch_data(BufferedFileSource& source, platform::File& file,
+                     const InstallRequest& request, const platform::HeldFolder& root,
+                     InstallResult& result, bool flushEachFile) {
   Reporter& reporter = request.reporter;
   result.outcome = InstallOutcome::payloadDamaged;
   reporter.debug_log("Installing update...");
-  if (!skip_patch_header(source, reporter)) {
-    result.finalText = "read_patch_data(): Error reading patch information details";
+  // Every record is read and checked before the first file is written, so
+  // a damaged payload updates nothing.
+  PayloadReader reader(source);
+  PayloadPlan plan;
+  PatchHeader header;
+  if (reader.read_header(header)) {
+    show_header_failure(reporter);
+    result.finalText = plan_fault_text({PlanFault::Part::header}, root.path());
     return;
   }
-  if (!read_count_block(source, result.filesTotal)) {
-    result.finalText = "Error reading total file count";
+  if (const PlanFault fault = reader.read_file_count(plan)) {
+    result.finalText = plan_fault_text(fault, root.path());
     return;
   }
+  result.filesTotal = plan.fileCount;
   result.filesDone = 0;
   reporter.debug_log("Total number files to update: " + std::to_string(result.filesTotal));
-
-  // Every record is checked before the first file is written, so a damaged
-  // payload updates nothing.
-  const std::uint64_t recordsStart = source.position();
-  const RecordCheck check =
-      walk_payload(source, result.filesTotal, root, reporter, request.settings);
-  result.finalText = check.error;
-  if (check.targetRefused) result.outcome = InstallOutcome::targetRefused;
-  if (check.spaceShort) result.outcome = InstallOutcome::notEnoughSpace;
+  // Where the payload is read rather than mapped: enough for a block's
+  // length, or a record's name and count, per read; the data in between is
+  // skipped, never copied.
+  if (plan.kind == PayloadKind::raw) source.set_read_ahead(512);
+  if (const PlanFault fault = reader.read_records(plan)) {
+    result.finalText = plan_fault_text(fault, root.path());
+  } else {
+    const RecordCheck check = check_targets(plan, root, reporter, request.settings);
+    result.finalText = check.error;
+    if (check.targetRefused) result.outcome = InstallOutcome::targetRefused;
+    if (check.spaceShort) result.outcome = InstallOutcome::notEnoughSpace;
+  }
   if (result.finalText.empty()) {
-    source.seek_to(recordsStart);
     source.set_read_ahead(BufferedFileSource::kBufferSize);
-    extract_all(source, request, root, flushEachFile,
-                check.compressedBlocks ? DataBlocks::someCompressed : DataBlocks::raw, result);
+    extract_all(plan, source, file, request, root, flushEachFile, result);
   }
   if (!result.finalText.empty()) {
     reporter.debug_log("        Failure: " + result.finalText);

@@ -52,6 +52,15 @@ std::size_t BufferedFileSource::read(void* buffer, std::size_t count) {
   return done;
 }
 
+std::span<const std::uint8_t> BufferedFileSource::view(std::size_t count) {
+  const bool atHand = position_ >= heldPosition_ && position_ < heldPosition_ + heldSize_;
+  if (count == 0 || (!atHand && !refill())) return {};
+  const auto offset = static_cast<std::size_t>(position_ - heldPosition_);
+  const std::size_t take = std::min(count, heldSize_ - offset);
+  position_ += take;
+  return {held_ + offset, take};
+}
+
 bool BufferedFileSource::skip(std::uint64_t count) {
   if (count > remaining()) {
     position_ = length_;

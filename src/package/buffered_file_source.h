@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "package/byte_stream.h"
@@ -27,6 +28,11 @@ class BufferedFileSource final : public ByteSource {
 
   std::size_t read(void* buffer, std::size_t count) override;
   std::uint64_t remaining() override { return length_ - position_; }
+
+  // Up to count bytes at the position, in place (no copy), and moves past
+  // them: at least one byte unless the file ends here. Valid until the next
+  // call on this source.
+  std::span<const std::uint8_t> view(std::size_t count);
 
   // Moves ahead without reading: no system call.
   bool skip(std::uint64_t count) override;

@@ -11,6 +11,11 @@ void MemorySink::write(const void* data, std::size_t count) {
   bytes_.insert(bytes_.end(), bytes, bytes + count);
 }
 
+void MemorySink::overwrite(std::uint64_t at, const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::copy(bytes, bytes + count, bytes_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 std::size_t MemorySource::read(void* buffer, std::size_t count) {
   const std::size_t take = std::min(count, bytes_.size() - position_);
   if (take > 0) std::memcpy(buffer, bytes_.data() + position_, take);
@@ -37,11 +42,16 @@ bool MemorySource::skip(std::uint64_t count) {
   return true;
 }
 
+BufferedFileSink::BufferedFileSink(platform::File& file) : file_(file), start_(file.position()) {
+  buffer_.reserve(kBufferSize);
+}
+
 void BufferedFileSink::write(const void* data, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (buffer_.size() + count > kBufferSize) flush();
   if (count >= kBufferSize) {
     file_.write(bytes, count);
+    flushed_ += count;
     return;
   }
   buffer_.insert(buffer_.end(), bytes, bytes + count);
@@ -53,7 +63,21 @@ void BufferedFileSink::flush() {
   std::vector<std::uint8_t> pending;
   pending.reserve(kBufferSize);
   pending.swap(buffer_);
+  flushed_ += pending.size();
   file_.write(pending.data(), pending.size());
+}
+
+void BufferedFileSink::overwrite(std::uint64_t at, const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (at >= flushed_) {
+    std::copy(bytes, bytes + count, buffer_.begin() + static_cast<std::ptrdiff_t>(at - flushed_));
+    return;
+  }
+  flush();
+  const std::uint64_t end = file_.position();
+  file_.seek(static_cast<std::int64_t>(start_ + at), platform::SeekFrom::begin);
+  file_.write(bytes, count);
+  file_.seek(static_cast<std::int64_t>(end), platform::SeekFrom::begin);
 }
 
 std::uint64_t FileSource::remaining() {

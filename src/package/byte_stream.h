@@ -17,6 +17,16 @@ class ByteSink {
   virtual void write(const void* data, std::size_t count) = 0;
 };
 
+// A sink whose earlier bytes can be written again: a record's count block
+// is filled in once its data has been written behind it.
+class PatchableSink : public ByteSink {
+ public:
+  // How many bytes went through this sink so far: the position of the next.
+  virtual std::uint64_t written() const = 0;
+  // Writes count bytes again at a position already written.
+  virtual void overwrite(std::uint64_t at, const void* data, std::size_t count) = 0;
+};
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -29,9 +39,11 @@ class ByteSource {
   virtual bool skip(std::uint64_t count);
 };
 
-class MemorySink final : public ByteSink {
+class MemorySink final : public PatchableSink {
  public:
   void write(const void* data, std::size_t count) override;
+  std::uint64_t written() const override { return bytes_.size(); }
+  void overwrite(std::uint64_t at, const void* data, std::size_t count) override;
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
  private:
@@ -63,16 +75,23 @@ class FileSink final : public ByteSink {
 // them to the file in pieces of kBufferSize, so a pack makes one write call
 // per buffer instead of two per block. flush() writes what is held; a
 // refusal is raised there, as the file raises it.
-class BufferedFileSink final : public ByteSink {
+class BufferedFileSink final : public PatchableSink {
  public:
   static constexpr std::size_t kBufferSize = 256 * 1024;
-  explicit BufferedFileSink(platform::File& file) : file_(file) { buffer_.reserve(kBufferSize); }
+  // Writes from the file's current position on.
+  explicit BufferedFileSink(platform::File& file);
   void write(const void* data, std::size_t count) override;
+  std::uint64_t written() const override { return flushed_ + buffer_.size(); }
+  // Bytes still held are changed in memory; bytes already in the file with
+  // one positioned write, the file's position kept.
+  void overwrite(std::uint64_t at, const void* data, std::size_t count) override;
   void flush();
   const platform::File& file() const { return file_; }
 
  private:
   platform::File& file_;
+  std::uint64_t start_ = 0;    // the file position of the sink's first byte
+  std::uint64_t flushed_ = 0;  // bytes handed to the file
   std::vector<std::uint8_t> buffer_;
 };
 

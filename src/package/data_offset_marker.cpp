@@ -51,16 +51,43 @@ std::string find_marker_text(const std::vector<std::uint8_t>& image) {
   return {};
 }
 
-bool image_reads_compressed_blocks(const std::vector<std::uint8_t>& image,
-                                   const std::string& markerText) {
+namespace {
+
+// Whether the zero-terminated text at list is a capability list naming
+// capability.
+bool list_names(std::vector<std::uint8_t>::const_iterator list,
+                std::vector<std::uint8_t>::const_iterator end, std::string_view capability) {
+  constexpr std::ptrdiff_t kLongestList = 256;
+  const auto limit = end - list > kLongestList ? list + kLongestList : end;
+  const auto listEnd = std::find(list, limit, std::uint8_t{0});
+  if (listEnd == limit) return false;
+  const std::string text(list, listEnd);
+  const std::string_view prefix = kCapabilityPrefix;
+  if (text.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t pos = prefix.size(); pos < text.size();) {
+    if (text[pos] != ' ') return false;
+    const std::size_t next = std::min(text.find(' ', pos + 1), text.size());
+    if (std::string_view(text).substr(pos + 1, next - pos - 1) == capability) return true;
+    pos = next;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool image_can_read(const std::vector<std::uint8_t>& image, const std::string& markerText,
+                    std::string_view capability) {
   if (markerText.size() < kDataOffsetMarkerLength) return false;
-  std::string expected = markerText.substr(0, kDataOffsetMarkerLength);
-  expected += '\0';
-  expected += image_capability_text();
-  expected += '\0';
-  return std::search(image.begin(), image.end(),
-                     std::boyer_moore_horspool_searcher(expected.begin(), expected.end())) !=
-         image.end();
+  std::string marker = markerText.substr(0, kDataOffsetMarkerLength);
+  marker += '\0';
+  const std::boyer_moore_horspool_searcher searcher(marker.begin(), marker.end());
+  for (auto at = std::search(image.begin(), image.end(), searcher); at != image.end();
+       at = std::search(at + 1, image.end(), searcher)) {
+    if (list_names(at + static_cast<std::ptrdiff_t>(marker.size()), image.end(), capability)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::uint32_t patch_data_offset(const std::string& markerText, std::int32_t& dataOffset) {

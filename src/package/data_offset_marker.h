@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/image_marker.h"
@@ -23,11 +24,10 @@ bool stamp_data_offset(std::vector<std::uint8_t>& image, const std::string& mark
 // eight characters of "%8X"); empty when the image holds none.
 std::string find_marker_text(const std::vector<std::uint8_t>& image);
 
-// True when image holds markerText followed by its zero and this program's
-// capability text (core/image_marker.h), zero-terminated: a program that
-// reads compressed data blocks.
-bool image_reads_compressed_blocks(const std::vector<std::uint8_t>& image,
-                                   const std::string& markerText);
+// True when image holds markerText followed by its zero and a capability
+// list (core/image_marker.h) that names capability.
+bool image_can_read(const std::vector<std::uint8_t>& image, const std::string& markerText,
+                    std::string_view capability);
 
 // The payload offset the marker text holds: 0 when it holds no "z" (no
 // payload), 0xFFFFFFFF when no hexadecimal number follows the first "z".

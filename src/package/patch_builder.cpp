@@ -12,11 +12,12 @@
 #include "core/reporter.h"
 #include "core/reporting.h"
 #include "core/version_triple.h"
-#include "package/block_compression.h"
 #include "package/data_offset_marker.h"
 #include "package/byte_stream.h"
 #include "package/patch_format.h"
 #include "package/stored_name.h"
+#include "package/stream_payload_writer.h"
+#include "package/zstd_stream.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/path_separator.h"
@@ -95,10 +96,14 @@ class PatchBuilder {
   PackResult build_patch_executable();
 
  private:
-  std::string copy_program_image(platform::File& source, platform::File& output);
+  // Reads the whole program file; false when it holds fewer bytes than its length.
+  bool load_program_image(platform::File& source);
+  bool image_holds_marker() const;
+  // Stamps the payload's offset into the image read and writes it out.
+  std::string copy_program_image(platform::File& output);
   std::string append_patch_payload(platform::File& output);
-  std::string append_payload_passes(ByteSink& output);
-  void append_patch_header();
+  std::string append_payload_passes(PatchableSink& output);
+  PatchHeader patch_header() const;
   // Writes one block; the counting pass writes nothing.
   void append_block(const void* bytes, std::uint32_t count) { write_block(*sink_, bytes, count); }
   std::string add_patch_folder(const std::string& folder);
@@ -107,14 +112,14 @@ class PatchBuilder {
                          std::uint64_t size) const;
   std::string write_file_blocks(platform::File& input, const std::string& name,
                                 const std::string& fullPath);
-  // The file's blocks through the workers; blocks are written as they come
-  // back, in order. Returns the bytes read.
-  std::uint64_t write_compressed_blocks(platform::File& input, const std::string& name,
-                                        std::uint32_t blockCount);
+  // The file's content into the payload's stream. Returns the bytes read.
+  std::uint64_t write_stream_record(platform::File& input, const std::string& name,
+                                    std::uint64_t length);
   // Progress and the pause after the data block numbered written (1-based).
   void after_block_written(const std::string& name, std::uint32_t blockCount,
                            std::uint32_t written);
   void show_progress(const std::string& name, const std::string& suffix);
+  void pause() const;
   PackResult end(std::string text, bool built = false) const {
     return {built, std::move(text), filesDone_, filesTotal_};
   }
@@ -125,10 +130,12 @@ class PatchBuilder {
   std::uint32_t filesTotal_ = 0;
   bool writingPass_ = false;
   bool windowsBase_ = false;  // the image copied is a Windows program
+  std::vector<std::uint8_t> image_;  // the program file, until it is copied
+  std::string marker_;               // the marker text found in it
   NullSink nowhere_;
   ByteSink* sink_ = &nowhere_;
   std::vector<std::uint8_t> blockBuffer_;
-  std::unique_ptr<BlockCompression> compression_;  // levels 1 to 9, writing pass only
+  std::unique_ptr<StreamPayloadWriter> stream_;  // levels 1 and up, writing pass only
 };
 
 PackResult PatchBuilder::build_patch_executable() {
@@ -139,7 +146,7 @@ PackResult PatchBuilder::build_patch_executable() {
     return end("Invalid version");
   }
   if (!request_.compressLevel) {
-    return end("Invalid compression level: -compress_level takes a digit from 0 to 9");
+    return end("Invalid compression level: -compress_level takes a number from 0 to 22");
   }
   const std::string& programPath = request_.programPath;
   platform::File source;
@@ -156,6 +163,16 @@ PackResult PatchBuilder::build_patch_executable() {
       patch_output_path(programPath, request_.patcherName, request_.updateVersion,
                         request_.settings.applicationShortName);
   if (outputPath.empty()) return end("Invalid name for patcher exe");
+  // The program is read before the output is made, so that a base that
+  // cannot read the payload asked for is refused with nothing written.
+  const bool imageRead = load_program_image(source);
+  if (imageRead && *request_.compressLevel > 0 && image_holds_marker() &&
+      !image_can_read(image_, marker_, kStreamPayloadCapability)) {
+    // A program built before compressed payloads would refuse this one as
+    // damaged, or read it as something it is not.
+    return end("Unable to compress: the patch base cannot read zstd-compressed payloads "
+               "(pack it with -compress_level 0)\nFile = " + programPath);
+  }
   platform::File output;
   if (const platform::ErrorCode error = output.open(outputPath, platform::kCreateExclusive)) {
     report_system_error(request_.reporter, "Unable to create new executable image.", error,
@@ -163,7 +180,7 @@ PackResult PatchBuilder::build_patch_executable() {
     return end("Unable to create new executable image.\n" + outputPath);
   }
   output.make_executable();
-  std::string text = copy_program_image(source, output);
+  std::string text = imageRead ? copy_program_image(output) : "Unable to read this file during copy";
   if (text.empty()) text = append_patch_payload(output);
   if (!text.empty()) return end(std::move(text));
   return end(std::string("Completed - ") + std::to_string(filesDone_) +
@@ -172,23 +189,27 @@ PackResult PatchBuilder::build_patch_executable() {
              true);
 }
 
-std::string PatchBuilder::copy_program_image(platform::File& source, platform::File& output) {
+bool PatchBuilder::load_program_image(platform::File& source) {
   const auto length = static_cast<std::uint32_t>(source.length());
-  std::vector<std::uint8_t> image(length);
-  if (source.read(image.data(), length) != length) return "Unable to read this file during copy";
-  windowsBase_ = image.size() >= 2 && image[0] == 'M' && image[1] == 'Z';
-  const std::string marker =
-      request_.programIsOwn ? request_.settings.dataOffsetMarker : find_marker_text(image);
-  const bool readsCompressedBlocks = image_reads_compressed_blocks(image, marker);
-  if (!stamp_data_offset(image, marker, length)) {
+  image_.resize(length);
+  if (source.read(image_.data(), length) != length) return false;
+  windowsBase_ = image_.size() >= 2 && image_[0] == 'M' && image_[1] == 'Z';
+  marker_ = request_.programIsOwn ? request_.settings.dataOffsetMarker : find_marker_text(image_);
+  return true;
+}
+
+bool PatchBuilder::image_holds_marker() const {
+  return marker_.size() >= kDataOffsetMarkerLength &&
+         std::search(image_.begin(), image_.end(), marker_.begin(),
+                     marker_.begin() + kDataOffsetMarkerLength) != image_.end();
+}
+
+std::string PatchBuilder::copy_program_image(platform::File& output) {
+  if (!stamp_data_offset(image_, marker_, static_cast<std::uint32_t>(image_.size()))) {
     return "Error writing the exe data offset in the new executable image";
   }
-  // A program built before compressed blocks would refuse them as damaged.
-  if (*request_.compressLevel > 0 && !readsCompressedBlocks) {
-    return "Unable to compress: the patch base cannot read compressed data blocks "
-           "(pack it with -compress_level 0)\nFile = " + request_.programPath;
-  }
-  output.write(image.data(), image.size());
+  output.write(image_.data(), image_.size());
+  std::vector<std::uint8_t>().swap(image_);
   return {};
 }
 
@@ -211,7 +232,7 @@ std::string PatchBuilder::append_patch_payload(platform::File& output) {
   return text;
 }
 
-std::string PatchBuilder::append_payload_passes(ByteSink& output) {
+std::string PatchBuilder::append_payload_passes(PatchableSink& output) {
   // The walk changes the current folder, so a relative source folder is made
   // absolute once, before it starts; the stored names are cut from it.
   root_ = platform::full_path(request_.patchFolder);
@@ -226,10 +247,13 @@ std::string PatchBuilder::append_payload_passes(ByteSink& output) {
   writingPass_ = true;
   sink_ = &output;
   if (*request_.compressLevel > 0) {
-    compression_ = std::make_unique<BlockCompression>(*request_.compressLevel);
+    stream_ = std::make_unique<StreamPayloadWriter>(
+        output, stream_settings_for_level(*request_.compressLevel));
+    stream_->write_header(patch_header(), filesTotal_);
+  } else {
+    write_patch_header(output, patch_header());
+    write_count_block(output, filesTotal_);
   }
-  append_patch_header();
-  write_count_block(*sink_, filesTotal_);
   filesDone_ = 0;
   text = add_patch_folder(root_);
   if (!text.empty()) return text;
@@ -241,11 +265,11 @@ std::string PatchBuilder::append_payload_passes(ByteSink& output) {
   return {};
 }
 
-void PatchBuilder::append_patch_header() {
+PatchHeader PatchBuilder::patch_header() const {
   const ApplicationSettings& settings = request_.settings;
-  write_patch_header(*sink_, {request_.updateVersion, settings.applicationPatchVersion,
-                              settings.applicationLongName, settings.applicationShortName,
-                              settings.applicationExe, settings.minimumMajorVersion});
+  return {request_.updateVersion,       settings.applicationPatchVersion,
+          settings.applicationLongName, settings.applicationShortName,
+          settings.applicationExe,      settings.minimumMajorVersion};
 }
 
 std::string PatchBuilder::add_patch_folder(const std::string& folder) {
@@ -313,7 +337,7 @@ std::string PatchBuilder::add_patch_file(const std::string& fullPath, std::uint6
   }
   if (!writingPass_) return {};
 
-  write_text_block(*sink_, name);
+  if (!stream_) write_text_block(*sink_, name);
   platform::File input;
   if (const platform::ErrorCode error = input.open(fullPath, platform::kReadExclusive)) {
     const std::string text = "Error opening data file\nFile = " + fullPath;
@@ -330,12 +354,12 @@ std::string PatchBuilder::write_file_blocks(platform::File& input, const std::st
   if (length > kLargestStoredFile) {
     return "Unable to add a file of 4 GiB or more to a patch\nFile = " + fullPath;
   }
-  const std::uint32_t blockCount = block_count_for(length);
-  write_count_block(*sink_, blockCount);
   std::uint64_t total = 0;
-  if (compression_) {
-    total = write_compressed_blocks(input, name, blockCount);
+  if (stream_) {
+    total = write_stream_record(input, name, length);
   } else {
+    const std::uint32_t blockCount = block_count_for(length);
+    write_count_block(*sink_, blockCount);
     for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
       const std::size_t got = input.read(blockBuffer_.data(), kDataBlockSize);
       append_block(blockBuffer_.data(), static_cast<std::uint32_t>(got));
@@ -349,41 +373,15 @@ std::string PatchBuilder::write_file_blocks(platform::File& input, const std::st
   return {};
 }
 
-std::uint64_t PatchBuilder::write_compressed_blocks(platform::File& input,
-                                                    const std::string& name,
-                                                    std::uint32_t blockCount) {
-  std::uint32_t written = 0;
-  const BlockCompression::BlockWriter write = [&](std::span<const std::uint8_t> stored,
-                                                  bool compressed) {
-    const auto count = static_cast<std::uint32_t>(stored.size());
-    if (compressed) {
-      write_compressed_block(*sink_, stored.data(), count);
-    } else {
-      append_block(stored.data(), count);
-    }
-    after_block_written(name, blockCount, ++written);
-  };
-  std::uint64_t total = 0;
-  compression_->start_file();
-  try {
-    for (std::uint32_t block = 0; block < blockCount; ++block) {
-      const std::span<std::uint8_t> room = compression_->next_block(write);
-      const std::size_t got = input.read(room.data(), room.size());
-      compression_->submit(got);
-      total += got;
-    }
-  } catch (...) {
-    // A refused read ends the build; the blocks read before it are written
-    // first, as a pack without compression would have written them.
-    try {
-      compression_->finish_file(write);
-    } catch (...) {
-      // The error that ended the file is the one to report.
-    }
-    throw;
-  }
-  compression_->finish_file(write);
-  return total;
+std::uint64_t PatchBuilder::write_stream_record(platform::File& input, const std::string& name,
+                                                std::uint64_t length) {
+  return stream_->write_file(
+      name, length, filesDone_ == filesTotal_,
+      [&input](std::uint8_t* buffer, std::size_t count) { return input.read(buffer, count); },
+      [&](std::uint64_t percent) {
+        show_progress(name, " (" + std::to_string(std::min<std::uint64_t>(percent, 99)) + "%)");
+        pause();
+      });
 }
 
 void PatchBuilder::after_block_written(const std::string& name, std::uint32_t blockCount,
@@ -392,6 +390,10 @@ void PatchBuilder::after_block_written(const std::string& name, std::uint32_t bl
     const auto percent = std::uint64_t{written - 1} * 100 / blockCount;
     show_progress(name, " (" + std::to_string(percent) + "%)");
   }
+  pause();
+}
+
+void PatchBuilder::pause() const {
   // The pause leaves the disk to other programs while a pack runs.
   if (request_.blockPauseMilliseconds > 0) {
     platform::sleep_milliseconds(request_.blockPauseMilliseconds);

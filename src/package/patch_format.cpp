@@ -14,6 +14,16 @@ std::uint32_t get_le32(const std::uint8_t* in) {
          static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
 }
 
+void put_le64(std::uint8_t* out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint64_t get_le64(const std::uint8_t* in) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = value << 8 | in[i];
+  return value;
+}
+
 std::uint32_t block_count_for(std::uint64_t length) {
   return static_cast<std::uint32_t>((length + kDataBlockSize - 1) / kDataBlockSize);
 }
@@ -39,9 +49,9 @@ void write_patch_header(ByteSink& sink, const PatchHeader& header) {
   for (const std::string* field : header.fields()) write_text_block(sink, *field);
 }
 
-void write_compressed_block(ByteSink& sink, const void* data, std::uint32_t count) {
+void write_stream_block(ByteSink& sink, const void* data, std::uint32_t count) {
   std::uint8_t length[4];
-  put_le32(length, count | kCompressedBlockFlag);
+  put_le32(length, count | kStreamBlockFlag);
   sink.write(length, sizeof length);
   sink.write(data, count);
 }
@@ -106,9 +116,55 @@ bool read_data_block_length(ByteSource& source, std::uint32_t& length) {
 bool read_data_block_length(ByteSource& source, DataBlockLength& length) {
   std::uint32_t field = 0;
   if (!read_length(source, field)) return false;
-  length.compressed = (field & kCompressedBlockFlag) != 0;
-  length.stored = field & ~kCompressedBlockFlag;
+  length.compressed = (field & kStreamBlockFlag) != 0;
+  length.stored = field & ~kStreamBlockFlag;
   return length.stored <= source.remaining();
+}
+
+std::array<std::uint8_t, kStreamCountBlockSize> StreamCountFields::encode() const {
+  std::array<std::uint8_t, kStreamCountBlockSize> bytes{};
+  put_le32(bytes.data(), fileCount);
+  std::copy(kStreamFormatTag.begin(), kStreamFormatTag.end(), bytes.begin() + 4);
+  bytes[8] = windowLog;
+  put_le64(bytes.data() + kCountChecksumAt, checksum);
+  return bytes;
+}
+
+bool StreamCountFields::decode(std::span<const std::uint8_t> bytes, StreamCountFields& fields) {
+  if (bytes.size() != kStreamCountBlockSize) return false;
+  if (!std::equal(kStreamFormatTag.begin(), kStreamFormatTag.end(), bytes.begin() + 4)) return false;
+  if (std::any_of(bytes.begin() + 9, bytes.begin() + kCountChecksumAt,
+                  [](std::uint8_t b) { return b != 0; })) {
+    return false;
+  }
+  fields.fileCount = get_le32(bytes.data());
+  fields.windowLog = bytes[8];
+  fields.checksum = get_le64(bytes.data() + kCountChecksumAt);
+  return true;
+}
+
+std::array<std::uint8_t, kStreamRecordBlockSize> StreamRecordFields::encode() const {
+  std::array<std::uint8_t, kStreamRecordBlockSize> bytes{};
+  put_le32(bytes.data(), blockCount);
+  bytes[4] = static_cast<std::uint8_t>(encoding);
+  bytes[5] = flags;
+  put_le64(bytes.data() + 8, size);
+  std::copy(contentHash.begin(), contentHash.end(), bytes.begin() + 16);
+  put_le64(bytes.data() + kRecordChecksumAt, checksum);
+  return bytes;
+}
+
+bool StreamRecordFields::decode(std::span<const std::uint8_t> bytes, StreamRecordFields& fields) {
+  if (bytes.size() != kStreamRecordBlockSize) return false;
+  if (bytes[4] != static_cast<std::uint8_t>(RecordEncoding::whole)) return false;
+  if ((bytes[5] & ~kKnownRecordFlags) != 0 || bytes[6] != 0 || bytes[7] != 0) return false;
+  fields.blockCount = get_le32(bytes.data());
+  fields.encoding = static_cast<RecordEncoding>(bytes[4]);
+  fields.flags = bytes[5];
+  fields.size = get_le64(bytes.data() + 8);
+  std::copy(bytes.begin() + 16, bytes.begin() + 32, fields.contentHash.begin());
+  fields.checksum = get_le64(bytes.data() + kRecordChecksumAt);
+  return true;
 }
 
 }  // namespace mendkit

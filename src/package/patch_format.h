@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,16 +21,69 @@ namespace mendkit {
 // remainder (1 to kDataBlockSize bytes).
 inline constexpr std::uint32_t kDataBlockSize = 10000;
 
-// A data block's length field with this bit set marks a compressed block:
-// the other bits give its stored length, and its bytes are one zlib stream
-// (package/block_codec.h) that inflates to the block's data.
-inline constexpr std::uint32_t kCompressedBlockFlag = 0x80000000u;
+// A data block's length field with this bit set holds a piece of a
+// compressed payload's stream; the other bits give the bytes that follow.
+// Programs that read only raw payloads take such a length for more than the
+// file holds and refuse the payload as damaged.
+inline constexpr std::uint32_t kStreamBlockFlag = 0x80000000u;
 
 // A data block's length field, taken apart.
 struct DataBlockLength {
   std::uint32_t stored = 0;  // the bytes that follow the field
   bool compressed = false;
 };
+
+// --- Compressed payloads (docs/payload-format.md) ---------------------------
+//
+// The fileCount block then holds 24 bytes: the count, the stream's format
+// tag, its window, and the checksum of everything from the header's first
+// byte to here. Each record's count block holds 40 bytes (a whole file):
+// the block count, encoding, flags, the file's size and content hash, and
+// the record's checksum, which chains on from the one before.
+inline constexpr std::uint32_t kStreamCountBlockSize = 24;
+inline constexpr std::uint32_t kStreamRecordBlockSize = 40;
+inline constexpr std::array<std::uint8_t, 4> kStreamFormatTag = {'Z', 'S', 'T', '1'};
+
+enum class RecordEncoding : std::uint8_t {
+  whole = 1,  // the file's content, compressed in the payload's stream
+};
+
+inline constexpr std::uint8_t kRecordLast = 0x01;          // the payload's last record
+inline constexpr std::uint8_t kRecordBranchFilter = 0x02;  // x86 branch targets made absolute
+inline constexpr std::uint8_t kKnownRecordFlags = kRecordLast | kRecordBranchFilter;
+
+// The fileCount block of a compressed payload, less its length field.
+struct StreamCountFields {
+  std::uint32_t fileCount = 0;
+  std::uint8_t windowLog = 0;
+  std::uint64_t checksum = 0;  // of the header and the bytes before this field
+
+  std::array<std::uint8_t, kStreamCountBlockSize> encode() const;
+  // False when the tag or a reserved byte is not what this program writes.
+  static bool decode(std::span<const std::uint8_t> bytes, StreamCountFields& fields);
+};
+
+// A record's count block in a compressed payload, less its length field.
+struct StreamRecordFields {
+  std::uint32_t blockCount = 0;
+  RecordEncoding encoding = RecordEncoding::whole;
+  std::uint8_t flags = 0;
+  std::uint64_t size = 0;          // the file's size once installed
+  std::array<std::uint8_t, 16> contentHash{};  // XXH3-128 of that content
+  std::uint64_t checksum = 0;      // the record's chained checksum
+
+  std::array<std::uint8_t, kStreamRecordBlockSize> encode() const;
+  static bool decode(std::span<const std::uint8_t> bytes, StreamRecordFields& fields);
+};
+
+// Where a record's checksum sits in its count block's bytes (after the
+// length field), and so how many bytes before it the checksum covers.
+inline constexpr std::size_t kRecordChecksumAt = kStreamRecordBlockSize - 8;
+inline constexpr std::size_t kCountChecksumAt = kStreamCountBlockSize - 8;
+
+// The most a whole file's stored stream bytes can decode to: every zstd
+// block holds at most 128 KiB and takes at least 4 stored bytes.
+inline constexpr std::uint64_t kLargestDecodeRatio = 32768;
 
 struct PatchHeader {
   std::string updateVersion;
@@ -69,8 +124,10 @@ void write_text_block(ByteSink& sink, const std::string& text);
 // A count (fileCount, blockCount): a block of 4 bytes.
 void write_count_block(ByteSink& sink, std::uint32_t count);
 void write_patch_header(ByteSink& sink, const PatchHeader& header);
-// A compressed data block: its stored bytes behind a flagged length.
-void write_compressed_block(ByteSink& sink, const void* data, std::uint32_t count);
+// A piece of a compressed payload's stream: its bytes behind a flagged length.
+void write_stream_block(ByteSink& sink, const void* data, std::uint32_t count);
+void put_le64(std::uint8_t* out, std::uint64_t value);
+std::uint64_t get_le64(const std::uint8_t* in);
 
 // --- Reading ---------------------------------------------------------------
 
@@ -96,8 +153,8 @@ int read_patch_header_fields(ByteSource& source, PatchHeader& header);
 // A data block's length, once its bytes are known to be all there; the
 // bytes themselves are then read (or skipped) by the caller.
 bool read_data_block_length(ByteSource& source, std::uint32_t& length);
-// The same for a payload that may hold compressed blocks: the flag apart
-// from the stored length, which must lie within the file.
+// The same with the stream flag apart from the stored length, which must
+// lie within the file.
 bool read_data_block_length(ByteSource& source, DataBlockLength& length);
 
 }  // namespace mendkit

@@ -1,16 +1,13 @@
-# Compressed data blocks: zlib, the project's one library. The Windows
-# programs link MinGW's static archive, so they still need no DLL but the
-# system's; Linux links the system's libz.
+# Compressed payloads: zstd for the stream, xxHash's XXH3 for the checksums.
+# Each library is included by one file: zstd_stream.cpp and checksum.cpp.
 list(APPEND MENDKIT_PORTABLE_SOURCES
-  package/block_codec.cpp
-  package/block_compression.cpp
-  package/data_block_decoder.cpp
+  package/checksum.cpp
+  package/payload_plan.cpp
+  package/stream_file_decoder.cpp
+  package/stream_payload_writer.cpp
+  package/zstd_stream.cpp
 )
-if(WIN32)
-  find_library(MENDKIT_ZLIB_ARCHIVE NAMES libz.a REQUIRED)
-  find_path(MENDKIT_ZLIB_HEADER_DIR zlib.h REQUIRED)
-  target_link_libraries(mendkit_core PUBLIC ${MENDKIT_ZLIB_ARCHIVE})
-else()
-  find_package(ZLIB REQUIRED)
-  target_link_libraries(mendkit_core PUBLIC ZLIB::ZLIB)
+if(NOT WIN32)
+  find_library(MENDKIT_ZSTD_LIBRARY NAMES zstd REQUIRED)
+  target_link_libraries(mendkit_core PUBLIC ${MENDKIT_ZSTD_LIBRARY})
 endif()

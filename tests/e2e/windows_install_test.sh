@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end under wine64 and Xvfb: a patch made by the win64 packer, one
-# whose payload the Linux packer wrote, and both again with compressed data
-# blocks (-compress_level), install through the real dialog into
+# whose payload the Linux packer wrote, and both again compressed
+# (-compress_level), install through the real dialog into
 # a 9.0.4 installation in the 32-bit Program Files folder (files, the
 # installation record, the debug log). Needs WINEPREFIX and DISPLAY
 # (scripts/with-wine.sh).
@@ -71,7 +71,7 @@ check_installed() {
 
 echo "# a patch from the win64 packer installs"
 make_update "$work/update" "$sample/update/tk.exe" $'caf\xc3\xa9.txt'
-# Two blocks that compress, the second against the first as dictionary.
+# Two blocks that compress well.
 seq 1 6000 | head -c 20001 >"$work/update/data/20001.bin"
 pid=$(start "$mendkit" -pack_patch_data -patch_folder "$(winpath "$work/update")" \
   -patch_executable tk.exe -application_patch_version 9.1.0 \
@@ -109,17 +109,15 @@ fresh_installation
 install_through_dialog "$combined" combined
 check_installed combined
 
-# expect_compressed NAME PATCH: the patch holds compressed data blocks.
+# expect_compressed NAME PATCH: the patch carries its files in one compressed stream.
 expect_compressed() {
-  local count
-  count=$(python3 "$here/payload_blocks.py" count "$2")
-  [ "${count:-0}" -ge 2 ] && pass "$1: $count compressed blocks" ||
-    fail "$1: too few compressed blocks [$count]"
+  payload_of "$2" | grep -q -a ZST1 && pass "$1: one compressed stream" ||
+    fail "$1: no compressed stream"
 }
 
 echo "# a compressed patch from the win64 packer installs"
 pid=$(start "$mendkit" -pack_patch_data -patch_folder "$(winpath "$work/update")" \
-  -patch_executable tk.exe -application_patch_version 9.1.0 -compress_level 6 \
+  -patch_executable tk.exe -application_patch_version 9.1.0 -compress_level 19 \
   -patcher_name "$(winpath "$work/compressed.exe")")
 ended_within "$pid" 60 || fail "unattended compressed pack did not exit"
 expect_compressed "win64 packer" "$work/compressed.exe"
@@ -132,7 +130,7 @@ echo "# a compressed payload the Linux packer wrote onto the win64 program insta
 cp -a "$work/update" "$work/ascii update"
 mv "$work/ascii update/"$'caf\xc3\xa9.txt' "$work/ascii update/cafe.txt"
 "$linux_mendkit" -pack_patch_data -patch_folder "$work/ascii update" -patch_executable tk.exe \
-  -application_patch_version 9.1.0 -patch_base "$mendkit" -compress_level 6 \
+  -application_patch_version 9.1.0 -patch_base "$mendkit" -compress_level 19 \
   -patcher_name "$work/based.exe" </dev/null >"$work/based.out" 2>&1
 expect_eq "packed onto the win64 program: exit code" "$?" "0"
 expect_compressed "-patch_base" "$work/based.exe"

@@ -1,20 +1,20 @@
-// Reads a patch executable back for tests: its marker offset, header and
-// every file record with the sizes of its data blocks.
+// Reads a patch executable back for tests through the installer's own
+// payload reader: its marker offset, header and every file with its content.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "package/patch_format.h"
+#include "package/payload_plan.h"
 
 namespace mendkit::test {
 
 struct ReadEntry {
   std::string name;
-  std::vector<std::uint32_t> blockSizes;  // as inflated, for compressed blocks
-  std::string content;
-  std::uint32_t compressedBlocks = 0;
+  std::vector<std::uint32_t> blockSizes;  // the stored sizes of its data blocks
+  std::string content;                    // decoded, for compressed payloads
+  bool branchFilter = false;
 };
 
 struct ReadPayload {
@@ -22,9 +22,10 @@ struct ReadPayload {
   bool headerComplete = false;
   PatchHeader header;
   bool hasCount = false;
+  PayloadKind kind = PayloadKind::raw;
   std::uint32_t fileCount = 0;
   std::vector<ReadEntry> entries;
-  bool endsCleanly = false;      // every record whole and nothing after the last
+  bool endsCleanly = false;      // every record read, checked and decoded
 };
 
 // The payload of the file at path, found through the marker stamped into it

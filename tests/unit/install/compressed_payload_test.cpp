@@ -1,9 +1,8 @@
-// Payloads with compressed data blocks: installed byte for byte, and every
-// kind of damage to a block refused before anything is written.
-#include <functional>
+// Compressed payloads: installed byte for byte; any damage refused before
+// anything is written; a packer's fault caught while decoding, every file
+// left old or new.
 #include <random>
 
-#include "package/block_codec.h"
 #include "package/patch_format.h"
 #include "unit/install/install_fixture.h"
 
@@ -25,131 +24,120 @@ std::string text_bytes(std::size_t size, unsigned seed) {
   return text.substr(0, size);
 }
 
-std::string zlib_of(const std::string& data, const std::string& dictionary = {}) {
-  BlockDeflater deflater(6);
-  std::vector<std::uint8_t> out;
-  const auto bytes = [](const std::string& s) {
-    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-  };
-  // A block that does not shrink is no use to a test that wants one stored.
-  EXPECT_TRUE(deflater.compress(bytes(data), bytes(dictionary), out));
-  return {out.begin(), out.end()};
-}
-
-// Blocks: 0-5 header, 6 file count; \text.txt 7-11 (three compressed
-// blocks); \noise.bin 12-15 (two raw); \mix\m.bin 16-19 (raw, then the same
-// bytes compressed against it as dictionary); \half.txt 20-23 (compressed,
-// then raw); \empty.txt 24-25.
-const std::string kText = text_bytes(21234, 1);
-const std::string kNoise = random_bytes(10005, 2);
+// Large enough to span several of the decoder's buffers and many blocks.
+const std::string kText = text_bytes(2500000, 1);
+const std::string kNoise = random_bytes(30005, 2);
 const std::vector<PayloadFile> kFiles = {
-    {"\\text.txt", {kText.substr(0, 10000), kText.substr(10000, 10000), kText.substr(20000)}},
-    {"\\noise.bin", {kNoise.substr(0, 10000), kNoise.substr(10000)}},
-    {"\\mix\\m.bin", {kNoise.substr(0, 10000), kNoise.substr(0, 10000)}},
-    {"\\half.txt", {kText.substr(0, 10000), kNoise.substr(0, 5)}},
+    {"\\text.txt", {kText}},
+    {"\\noise.bin", {kNoise}},
+    {"\\mix\\m.bin", {kNoise.substr(0, 10000), kText.substr(0, 10000)}},
     {"\\empty.txt", {}},
+    {"\\last.txt", {"the end"}},
 };
 const Tree kInstalled = {{"text.txt", kText},
                          {"noise.bin", kNoise},
                          {"mix", "<folder>"},
-                         {"mix/m.bin", kNoise.substr(0, 10000) + kNoise.substr(0, 10000)},
-                         {"half.txt", kText.substr(0, 10000) + kNoise.substr(0, 5)},
-                         {"empty.txt", ""}};
+                         {"mix/m.bin", kNoise.substr(0, 10000) + kText.substr(0, 10000)},
+                         {"empty.txt", ""},
+                         {"last.txt", "the end"}};
+const Tree kOld = {{"text.txt", "old"}, {"last.txt", "old end"}};
 
-// The payload the packer writes for kFiles: each block compressed with the
-// block before as dictionary where that makes it smaller.
-std::string store_compressed(const std::string& payload, std::size_t block,
-                             const std::string& stored) {
-  return with_length(with_block(payload, block, stored), block,
-                     static_cast<std::uint32_t>(stored.size()) | kCompressedBlockFlag);
-}
-
-std::string compressed_payload() {
-  std::string payload = payload_bytes(kFiles);
-  std::size_t block = 7;
-  for (const auto& file : kFiles) {
-    block += 2;
-    for (std::size_t i = 0; i < file.blocks.size(); ++i, ++block) {
-      const bool raw = file.name == "\\noise.bin" || (file.name == "\\mix\\m.bin" && i == 0) ||
-                       (file.name == "\\half.txt" && i == 1);
-      if (raw) continue;
-      payload = store_compressed(payload, block,
-                                 zlib_of(file.blocks[i], i ? file.blocks[i - 1] : ""));
-    }
+// Where each record's count block lies, and its data blocks.
+struct RecordAt {
+  std::size_t count;
+  std::vector<std::size_t> data;
+};
+std::vector<RecordAt> records_of(const std::string& payload) {
+  const std::vector<std::size_t> starts = block_starts(payload);
+  std::vector<RecordAt> records;
+  for (std::size_t block = PatchHeader::kFieldCount + 1; block + 1 < starts.size();) {
+    RecordAt record{starts[block + 1], {}};
+    const auto blocks = get_le32(reinterpret_cast<const std::uint8_t*>(payload.data()) +
+                                 record.count + 4);
+    for (std::uint32_t i = 0; i < blocks; ++i) record.data.push_back(starts.at(block + 2 + i));
+    records.push_back(record);
+    block += 2 + blocks;
   }
-  return payload;
+  return records;
 }
 
-using Damage = std::function<std::string(const std::string&)>;
-
-std::uint32_t field_of(const std::string& payload, std::size_t block) {
-  return get_le32(
-      reinterpret_cast<const std::uint8_t*>(payload.data() + block_starts(payload).at(block)));
+std::string with_size(std::string payload, std::size_t record, std::uint64_t size) {
+  const std::size_t at = records_of(payload).at(record).count + 4 + 8;
+  put_le64(reinterpret_cast<std::uint8_t*>(payload.data() + at), size);
+  return resealed(std::move(payload));
 }
 
-Damage flip(std::size_t block, std::size_t byte, unsigned char bit) {
-  return [=](std::string p) {
-    p[block_starts(p).at(block) + byte] ^= static_cast<char>(bit);
-    return p;
-  };
-}
-Damage cut_inside(std::size_t block, std::size_t into) {
-  return [=](const std::string& p) { return p.substr(0, block_starts(p).at(block) + into); };
-}
-Damage flip_last_byte(std::size_t block) {
-  return [=](std::string p) {
-    p[block_starts(p).at(block + 1) - 1] ^= 0x01;
-    return p;
-  };
-}
-Damage stored(std::size_t block, std::string content) {
-  return [=](const std::string& p) { return store_compressed(p, block, content); };
-}
-Damage set_length(std::size_t block, std::uint32_t length) {
-  return [=](const std::string& p) { return with_length(p, block, length); };
-}
-
-class CompressedPayloadTest : public InstallTest {};
+class CompressedPayloadTest : public InstallTest {
+ protected:
+  // The run refused the payload as damaged and changed nothing.
+  void expect_refused(const std::string& payload, const std::string& what) {
+    SCOPED_TRACE(what);
+    reset(kOld);
+    install(payload);
+    EXPECT_EQ(result.outcome, InstallOutcome::payloadDamaged) << result.finalText;
+    EXPECT_EQ(tree_of(folder), kOld);
+    EXPECT_EQ(record(), old_record());
+  }
+};
 
 TEST_F(CompressedPayloadTest, InstallsEveryFileByteForByte) {
-  const std::string payload = compressed_payload();
-  for (const std::size_t block : {9, 10, 11, 19, 22}) {
-    EXPECT_NE(field_of(payload, block) & kCompressedBlockFlag, 0u) << block;
+  for (const int level : {1, 12}) {
+    SCOPED_TRACE(level);
+    const std::string payload = stream_payload_bytes(kFiles, level);
+    EXPECT_LT(payload.size(), payload_bytes(kFiles).size() / 10);
+    reset(kOld);
+    EXPECT_EQ(install(payload), "Completed - 5 files updated.");
+    EXPECT_EQ(tree_of(folder), kInstalled);
+    EXPECT_EQ(record(), std::make_pair(std::string("9.1.0"), folder));
   }
-  EXPECT_LT(payload.size(), payload_bytes(kFiles).size() - 25000);
-  reset({{"text.txt", "old"}});
-  EXPECT_EQ(install(payload), "Completed - 5 files updated.");
-  EXPECT_EQ(tree_of(folder), kInstalled);
-  EXPECT_EQ(record(), std::make_pair(std::string("9.1.0"), folder));
 }
 
-TEST_F(CompressedPayloadTest, DamagedBlocksUpdateNothing) {
-  const std::string text = "Error reading file block 0", noise = "Error reading file block 1",
-                    mix = "Error reading file block 2", half = "Error reading file block 3";
-  const struct {
-    const char* what;
-    Damage damage;
-    std::string text;
-  } cases[] = {
-      {"a bit of compressed data flipped", flip(10, 40, 0x10), text},
-      {"a compressed block's checksum flipped", flip_last_byte(11), text},
-      {"the flag of a compressed block cleared", flip(22, 3, 0x80), half},
-      {"the flag set on a raw block", flip(18, 3, 0x80), mix},
-      {"a length past the end", set_length(10, 0x7ffffff0 | kCompressedBlockFlag), text},
-      {"a block inflating to 10001 bytes", stored(14, zlib_of(std::string(10001, 'a'))), noise},
-      {"a block but the last inflating to 9999", stored(14, zlib_of(std::string(9999, 'a'))),
-       noise},
-      {"a last block inflating to 10001 bytes", stored(15, zlib_of(std::string(10001, 'a'))),
-       noise},
-      {"a compressed block against a changed dictionary", flip(18, 100, 0x01), mix},
-      {"cut inside a compressed block", cut_inside(10, 20), text},
-  };
-  for (const auto& [what, damage, expected] : cases) {
-    SCOPED_TRACE(what);
-    reset({{"text.txt", "old"}});
-    EXPECT_EQ(install(damage(compressed_payload())), expected);
+// Every byte is covered: the header, counts, names, length fields, flags,
+// sizes, hashes, checksums and stored bytes. A sampled sweep of them.
+TEST_F(CompressedPayloadTest, AnyFlippedByteOrCutUpdatesNothing) {
+  const std::string payload = stream_payload_bytes(kFiles, 3);
+  std::vector<std::size_t> positions = {0, 5, 40};  // inside the header
+  for (const std::size_t block : block_starts(payload)) {
+    for (std::size_t i = 0; i < 4; ++i) positions.push_back(block + i);  // length fields
+  }
+  for (const RecordAt& record : records_of(payload)) {
+    for (std::size_t i = 0; i < kStreamRecordBlockSize; ++i) positions.push_back(record.count + 4 + i);
+  }
+  std::mt19937 random(24);
+  for (int i = 0; i < 120; ++i) positions.push_back(random() % payload.size());
+  for (const std::size_t at : positions) {
+    std::string damaged = payload;
+    damaged[at] = static_cast<char>(damaged[at] ^ (1 << (at % 8)));
+    expect_refused(damaged, "a flip at " + std::to_string(at));
+  }
+  for (const std::size_t block : block_starts(payload)) {
+    if (block > 0) expect_refused(payload.substr(0, block), "cut at " + std::to_string(block));
+  }
+}
+
+TEST_F(CompressedPayloadTest, ASizeBeyondWhatTheStoredBytesDecodeToIsRefusedFirst) {
+  const std::string payload = stream_payload_bytes(kFiles, 3);
+  for (const std::uint64_t size : {std::uint64_t{1} << 63, std::uint64_t{10} << 40}) {
+    expect_refused(with_size(payload, 1, size), "size " + std::to_string(size));
+    EXPECT_EQ(result.finalText, "Error reading file block 1");
+    EXPECT_TRUE(reporter.of_kind(Report::Kind::messageBox).empty());  // no space reckoned
+  }
+}
+
+// Only a faulty packer writes a stream that passes the check and decodes to
+// other than its record says: the run ends at that file, the ones before it
+// new, it and the ones after it old, the record unwritten.
+TEST_F(CompressedPayloadTest, AStreamThatDecodesOtherwiseEndsTheRunWithFilesOldOrNew) {
+  const std::string payload = stream_payload_bytes(kFiles, 3);
+  const std::uint64_t size = kFiles[4].blocks[0].size();
+  for (const std::uint64_t declared : {size - 1, size + 1}) {
+    SCOPED_TRACE(declared);
+    reset(kOld);
+    EXPECT_EQ(install(with_size(payload, 4, declared)), "Error reading file block 4");
     EXPECT_EQ(result.outcome, InstallOutcome::payloadDamaged);
-    EXPECT_EQ(tree_of(folder), (Tree{{"text.txt", "old"}}));
+    Tree expected = kInstalled;
+    expected["last.txt"] = "old end";
+    EXPECT_EQ(tree_of(folder), expected);
     EXPECT_EQ(record(), old_record());
   }
 }

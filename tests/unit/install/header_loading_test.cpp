@@ -4,7 +4,9 @@
 
 #include "core/application_settings.h"
 #include "core/dialog_state.h"
+#include "package/buffered_file_source.h"
 #include "package/patch_format.h"
+#include "package/payload_plan.h"
 #include "support/recording_reporter.h"
 #include "support/temp_dir.h"
 
@@ -116,27 +118,27 @@ TEST_F(HeaderLoadingTest, UnopenableProgramShowsABoxAndKeepsTheValues) {
   EXPECT_EQ(settings.defaultFolderSubPath, "Larkmoor\\Old Name");
 }
 
-TEST_F(HeaderLoadingTest, SkipReadsPastTheHeaderOrSaysItIsIncomplete) {
-  load(full);
-  platform::File file;
-  ASSERT_EQ(file.open(path, platform::kReadSharedWithReaders), platform::error::kSuccess);
-  file.seek(kImageSize, platform::SeekFrom::begin);
-  FileSource source(file);
-  EXPECT_TRUE(skip_patch_header(source, reporter));
-  std::vector<std::uint8_t> buffer;
-  std::uint32_t length = 0;
-  ASSERT_TRUE(read_block(source, buffer, length));
-  EXPECT_EQ(length, 4u);  // the file count follows
-  file.close();
-
-  load(full.substr(0, 30));
-  ASSERT_EQ(file.open(path, platform::kReadSharedWithReaders), platform::error::kSuccess);
-  file.seek(kImageSize, platform::SeekFrom::begin);
-  reporter.reports.clear();
-  FileSource cut(file);
-  EXPECT_FALSE(skip_patch_header(cut, reporter));
-  EXPECT_EQ(reporter.reports,
-            (std::vector<Report>{{Kind::statusLines, "Failed to retrieve update version", ""}}));
+TEST_F(HeaderLoadingTest, TheRunReadsPastTheHeaderOrSaysItIsIncomplete) {
+  for (const bool whole : {true, false}) {
+    load(whole ? full : full.substr(0, 30));
+    platform::File file;
+    ASSERT_EQ(file.open(path, platform::kReadSharedWithReaders), platform::error::kSuccess);
+    file.seek(kImageSize, platform::SeekFrom::begin);
+    BufferedFileSource source(file);
+    PayloadReader reader(source);
+    PatchHeader header;
+    PayloadPlan plan;
+    if (whole) {
+      EXPECT_FALSE(reader.read_header(header));
+      EXPECT_FALSE(reader.read_file_count(plan));  // the file count follows
+      continue;
+    }
+    reporter.reports.clear();
+    ASSERT_TRUE(reader.read_header(header));
+    show_header_failure(reporter);
+    EXPECT_EQ(reporter.reports,
+              (std::vector<Report>{{Kind::statusLines, "Failed to retrieve update version", ""}}));
+  }
 }
 
 }  // namespace

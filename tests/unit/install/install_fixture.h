@@ -26,6 +26,12 @@ struct PayloadFile {
 
 // Header, file count, then each file's name, block count and data blocks.
 std::string payload_bytes(const std::vector<PayloadFile>& files);
+// The same files (each its blocks joined) as the packer writes them at a
+// compression level: one stream, checksummed records.
+std::string stream_payload_bytes(const std::vector<PayloadFile>& files, int level);
+// A compressed payload's checksums made right again after a test changed
+// its bytes, so that only what the test changed is wrong with it.
+std::string resealed(std::string payload);
 // Where each block starts: the header's six, the file count, then the records'.
 std::vector<std::size_t> block_starts(const std::string& payload);
 // The payload with one block's content, or only its length field, replaced.

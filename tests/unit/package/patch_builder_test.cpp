@@ -216,72 +216,83 @@ TEST_F(BuilderTest, APackWithoutPausesIsByteIdentical) {
 }
 
 // Level 0, given or not, writes the raw payload of every earlier packer;
-// higher levels store the same blocks, the compressible ones compressed.
-TEST_F(BuilderTest, CompressLevelsStoreTheSameBlocks) {
+// higher levels carry the same files in one compressed stream.
+TEST_F(BuilderTest, CompressLevelsCarryTheSameFiles) {
   add("a.dat", 25000, 'a');
   add("b/c.dat", 10000, 'c');
+  add("empty.dat", 0);
   std::mt19937 random(18);
-  std::string noise(15000, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
+  std::string noise(1500000, '\0');
+  for (char& c : noise) c = static_cast<char>(random() % 7);
   test::write_file((source.path() / "noise.bin").string(), noise);
   std::string result;
   ASSERT_TRUE(build(result)) << result;
   const std::string raw = test::read_file(state.patcherName);
   const auto rawRead = payload();
-  for (const int level : {0, 1, 6, 9}) {
+  ASSERT_EQ(rawRead.entries.size(), 4u);
+  for (const int level : {0, 1, 9, 19}) {
     SCOPED_TRACE(level);
     state.compressLevel = level;
     ASSERT_TRUE(build(result)) << result;
     const auto read = payload();
     ASSERT_TRUE(read.endsCleanly);
-    ASSERT_EQ(read.entries.size(), 3u);
-    std::vector<std::uint32_t> compressed;
+    EXPECT_EQ(read.kind, level == 0 ? PayloadKind::raw : PayloadKind::stream);
+    ASSERT_EQ(read.entries.size(), rawRead.entries.size());
     for (std::size_t i = 0; i < read.entries.size(); ++i) {
+      EXPECT_EQ(read.entries[i].name, rawRead.entries[i].name);
       EXPECT_EQ(read.entries[i].content, rawRead.entries[i].content);
-      EXPECT_EQ(read.entries[i].blockSizes, rawRead.entries[i].blockSizes);
-      compressed.push_back(read.entries[i].compressedBlocks);
     }
+    const std::string built = test::read_file(state.patcherName);
     if (level == 0) {
-      EXPECT_EQ(test::read_file(state.patcherName), raw);
+      EXPECT_EQ(built, raw);
     } else {
-      EXPECT_EQ(compressed, (std::vector<std::uint32_t>{3, 1, 0}));  // noise stays raw
+      EXPECT_LT(built.size() - read.offset, (raw.size() - rawRead.offset) / 2);
     }
   }
 }
 
-TEST_F(BuilderTest, ACompressLevelOtherThanOneDigitWritesNothing) {
+TEST_F(BuilderTest, ACompressLevelOutsideZeroTo22WritesNothing) {
   add("a.dat", 1);
   std::string result;
-  for (const std::string text : {"", "10", "x", "-1", " 5", "5 ", "7"}) {
+  for (const std::string text : {"", "23", "x", "-1", " 5", "5 ", "007", "1.5", "22", "7"}) {
     SCOPED_TRACE(text);
     DialogState applied;
     apply_command_line_options({{"-compress_level", {text}}}, applied, settings);
     state.compressLevel = applied.compressLevel;
-    const bool built = build(result);
-    EXPECT_EQ(built, text == "7");
-    if (text == "7") continue;
-    EXPECT_EQ(result, "Invalid compression level: -compress_level takes a digit from 0 to 9");
+    const bool valid = text == "22" || text == "7";
+    EXPECT_EQ(build(result), valid);
+    if (valid) continue;
+    EXPECT_EQ(result, "Invalid compression level: -compress_level takes a number from 0 to 22");
     EXPECT_FALSE(fs::exists(state.patcherName));
   }
 }
 
-// A program built before compressed blocks has no capability text after its
-// marker: it gets a raw payload or none.
-TEST_F(BuilderTest, APatchBaseThatCannotReadCompressedBlocksIsGivenNone) {
+// A program built before compressed payloads has no capability list after
+// its marker, or the zlib generation's text: it gets a raw payload or none.
+TEST_F(BuilderTest, APatchBaseThatCannotReadTheStreamIsGivenNone) {
   add("a.dat", 20000, 'a');
-  const std::string old = out.file("old base.exe"), current = out.file("base.exe");
   const std::string marker = std::string("MZ program patch update data 00000000") + '\0';
-  test::write_file(old, marker + "other text");
+  const std::string current = out.file("base.exe");
   test::write_file(current, marker + image_capability_text() + '\0');
   std::string result;
+  for (const std::string after : {"other text", "reads zlib data blocks", "reads: zstd-stream-10",
+                                  "reads:zstd-stream-1"}) {
+    SCOPED_TRACE(after);
+    const std::string old = out.file("old base.exe");
+    test::write_file(old, marker + after + '\0');
+    state.compressLevel = 6;
+    EXPECT_FALSE(build(result, old));
+    EXPECT_EQ(result, "Unable to compress: the patch base cannot read zstd-compressed payloads "
+                      "(pack it with -compress_level 0)\nFile = " + old);
+    EXPECT_FALSE(fs::exists(state.patcherName));
+    state.compressLevel = 0;
+    EXPECT_TRUE(build(result, old)) << result;
+    fs::remove(state.patcherName);
+  }
   state.compressLevel = 6;
-  EXPECT_FALSE(build(result, old));
-  EXPECT_EQ(result, "Unable to compress: the patch base cannot read compressed data blocks "
-                    "(pack it with -compress_level 0)\nFile = " + old);
   EXPECT_TRUE(build(result, current)) << result;
-  EXPECT_EQ(payload_of(current).entries.at(0).compressedBlocks, 2u);
-  state.compressLevel = 0;
-  EXPECT_TRUE(build(result, old)) << result;
+  EXPECT_EQ(payload_of(current).kind, PayloadKind::stream);
+  EXPECT_EQ(payload_of(current).entries.at(0).content, std::string(20000, 'a'));
 }
 
 TEST_F(BuilderTest, OutputThatCannotBeCreatedIsReportedInABoxAndTheText) {

@@ -1,0 +1,95 @@
+// The payload's compressed stream: one zstd frame for a whole payload,
+// written file after file and read back the same way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace mendkit {
+
+// What a compression level asks of the packer and of the installer.
+struct StreamSettings {
+  int level = 0;
+  int windowLog = 0;          // the window: 2^windowLog bytes
+  bool longDistance = false;  // long-distance matching over the whole window
+};
+
+inline constexpr int kLowestStreamLevel = 1;
+inline constexpr int kHighestStreamLevel = 22;
+// The largest window an installer accepts, whatever a payload declares.
+inline constexpr int kLargestWindowLog = 27;
+inline constexpr int kSmallestWindowLog = 10;
+
+// Levels 1 to 9 keep an 8 MiB window: quick packs, small installers. From
+// 10 on the window is 128 MiB with long-distance matching, so a file finds
+// its likes anywhere in the files before it.
+StreamSettings stream_settings_for_level(int level);
+
+// What the installer's decoder holds for a stream with this window, and
+// what the packer's encoder holds at these settings (zstd's own estimates).
+std::uint64_t decoder_memory(int windowLog);
+std::uint64_t encoder_memory(const StreamSettings& settings);
+
+// Where encoded bytes go, in order, as the encoder makes them.
+class StreamOutput {
+ public:
+  virtual ~StreamOutput() = default;
+  virtual void take(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class StreamEncoder {
+ public:
+  // Raises std::bad_alloc when zstd cannot have its memory.
+  explicit StreamEncoder(const StreamSettings& settings);
+  ~StreamEncoder();
+  StreamEncoder(const StreamEncoder&) = delete;
+  StreamEncoder& operator=(const StreamEncoder&) = delete;
+
+  void compress(std::span<const std::uint8_t> input, StreamOutput& output);
+  // Ends a file: everything given so far decodes from what was output.
+  void flush(StreamOutput& output);
+  // Ends the frame after the payload's last file.
+  void end(StreamOutput& output);
+
+ private:
+  void run(std::span<const std::uint8_t> input, int directive, StreamOutput& output);
+  struct Context;
+  std::unique_ptr<Context> context_;
+};
+
+class StreamDecoder {
+ public:
+  // A frame whose window exceeds 2^windowLog is refused.
+  explicit StreamDecoder(int windowLog);
+  ~StreamDecoder();
+  StreamDecoder(const StreamDecoder&) = delete;
+  StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+  struct Step {
+    std::size_t consumed = 0;  // input bytes taken
+    std::size_t produced = 0;  // output bytes written
+    bool failed = false;       // the stream is damaged; stop
+    bool frameEnded = false;   // the frame's last block has been decoded
+  };
+  // Decodes from input into output as far as either goes.
+  Step decode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
+
+ private:
+  struct Context;
+  std::unique_ptr<Context> context_;
+};
+
+// The window a zstd frame header at the start of bytes declares, read
+// without decoding anything: none when the bytes do not begin a frame
+// header, or hold too few of its bytes.
+std::optional<int> frame_window_log(std::span<const std::uint8_t> bytes);
+
+// The size bytes compress to on their own at a quick level: what the packer
+// weighs encodings of a sample of a file by.
+std::size_t quick_compressed_size(std::span<const std::uint8_t> bytes);
+
+}  // namespace mendkit
