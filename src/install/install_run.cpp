@@ -130,7 +130,7 @@ void read_patch_data(BufferedFileSource& source, platform::File& file,
   PatchHeader header;
   if (reader.read_header(header)) {
     show_header_failure(reporter);
-    result.finalText = plan_fault_text({PlanFault::Part::header}, root.path());
+    result.finalText = plan_fault_text({PlanFault::Part::header, 0, {}}, root.path());
     return;
   }
   if (const PlanFault fault = reader.read_file_count(plan)) {

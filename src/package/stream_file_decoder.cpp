@@ -37,7 +37,7 @@ StreamFileDecoder::Outcome StreamFileDecoder::decode_next(DecodeTarget& target) 
     const std::size_t kept = filled - ready;
     std::span<std::uint8_t> next = endOfFile ? std::span<std::uint8_t>() : target.buffer();
     if (!endOfFile && next.empty()) return false;
-    if (kept > 0) std::memmove(next.data(), out.data() + ready, kept);
+    if (kept > 0 && !next.empty()) std::memmove(next.data(), out.data() + ready, kept);
     out = next;
     filled = kept;
     return true;

@@ -39,30 +39,13 @@ void apply(ZSTD_CCtx_params* params, const StreamSettings& settings) {
   check(ZSTD_CCtxParams_init(params, settings.level));
   check(ZSTD_CCtxParams_setParameter(params, ZSTD_c_windowLog, settings.windowLog));
   check(ZSTD_CCtxParams_setParameter(params, ZSTD_c_enableLongDistanceMatching,
-                                     settings.longDistance ? 1 : 0));
+                                     settings.longDistance ? ZSTD_ps_enable : ZSTD_ps_disable));
   // Every file carries its own checksum; the frame needs none, nor a size.
   check(ZSTD_CCtxParams_setParameter(params, ZSTD_c_checksumFlag, 0));
   check(ZSTD_CCtxParams_setParameter(params, ZSTD_c_contentSizeFlag, 0));
 }
 
 }  // namespace
-
-std::uint64_t decoder_memory(int windowLog) {
-  return ZSTD_estimateDStreamSize(std::size_t{1} << windowLog);
-}
-
-std::uint64_t encoder_memory(const StreamSettings& settings) {
-  ZSTD_CCtx_params* params = ZSTD_createCCtxParams();
-  if (!params) return 0;
-  std::uint64_t bytes = 0;
-  try {
-    apply(params, settings);
-    bytes = ZSTD_estimateCStreamSize_usingCCtxParams(params);
-  } catch (const std::bad_alloc&) {
-  }
-  ZSTD_freeCCtxParams(params);
-  return bytes;
-}
 
 struct StreamEncoder::Context {
   ZSTD_CCtx* cctx = ZSTD_createCCtx();

@@ -29,11 +29,6 @@ inline constexpr int kSmallestWindowLog = 10;
 // its likes anywhere in the files before it.
 StreamSettings stream_settings_for_level(int level);
 
-// What the installer's decoder holds for a stream with this window, and
-// what the packer's encoder holds at these settings (zstd's own estimates).
-std::uint64_t decoder_memory(int windowLog);
-std::uint64_t encoder_memory(const StreamSettings& settings);
-
 // Where encoded bytes go, in order, as the encoder makes them.
 class StreamOutput {
  public:
