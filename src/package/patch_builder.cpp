@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -181,7 +182,16 @@ PackResult PatchBuilder::build_patch_executable() {
   }
   output.make_executable();
   std::string text = imageRead ? copy_program_image(output) : "Unable to read this file during copy";
-  if (text.empty()) text = append_patch_payload(output);
+  if (text.empty()) {
+    try {
+      text = append_patch_payload(output);
+    } catch (const std::bad_alloc&) {
+      // zstd takes its memory as the stream starts: the levels from 20 on
+      // take more than a 32-bit packer may have.
+      text = "Unable to compress at level " + std::to_string(*request_.compressLevel) +
+             ": not enough memory (use a lower -compress_level, or the 64-bit or Linux packer)";
+    }
+  }
   if (!text.empty()) return end(std::move(text));
   return end(std::string("Completed - ") + std::to_string(filesDone_) +
                  (filesDone_ == 1 ? " file added to patch executable"
