@@ -9,6 +9,8 @@
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
+#include "platform/large_memory.h"
+
 namespace mendkit {
 
 namespace {
@@ -31,6 +33,37 @@ StreamSettings stream_settings_for_level(int level) {
 
 namespace {
 
+// zstd's memory: small pieces from the heap, its window and tables (a MiB
+// and more) from the system as large memory. Each piece carries its size
+// and origin in front of it, aligned for anything zstd keeps there.
+struct alignas(64) PieceHeader {
+  std::size_t size;
+  bool large;
+};
+constexpr std::size_t kLargePiece = std::size_t{1} << 20;
+
+void* allocate_piece(void*, std::size_t size) {
+  const std::size_t total = size + sizeof(PieceHeader);
+  const bool large = size >= kLargePiece;
+  void* memory = large ? platform::allocate_large(total)
+                       : ::operator new(total, std::align_val_t{alignof(PieceHeader)}, std::nothrow);
+  if (!memory) return nullptr;
+  auto* header = new (memory) PieceHeader{total, large};
+  return header + 1;
+}
+
+void free_piece(void*, void* address) {
+  if (!address) return;
+  auto* header = static_cast<PieceHeader*>(address) - 1;
+  if (header->large) {
+    platform::release_large(header, header->size);
+  } else {
+    ::operator delete(header, std::align_val_t{alignof(PieceHeader)});
+  }
+}
+
+constexpr ZSTD_customMem kMemory = {allocate_piece, free_piece, nullptr};
+
 void check(std::size_t code) {
   if (ZSTD_isError(code)) throw std::bad_alloc();
 }
@@ -48,7 +81,7 @@ void apply(ZSTD_CCtx_params* params, const StreamSettings& settings) {
 }  // namespace
 
 struct StreamEncoder::Context {
-  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CCtx* cctx = ZSTD_createCCtx_advanced(kMemory);
   std::vector<std::uint8_t> out = std::vector<std::uint8_t>(ZSTD_CStreamOutSize());
   ~Context() { ZSTD_freeCCtx(cctx); }
 };
@@ -94,7 +127,7 @@ void StreamEncoder::flush(StreamOutput& output) { run({}, ZSTD_e_flush, output);
 void StreamEncoder::end(StreamOutput& output) { run({}, ZSTD_e_end, output); }
 
 struct StreamDecoder::Context {
-  ZSTD_DCtx* dctx = ZSTD_createDCtx();
+  ZSTD_DCtx* dctx = ZSTD_createDCtx_advanced(kMemory);
   ~Context() { ZSTD_freeDCtx(dctx); }
 };
 
