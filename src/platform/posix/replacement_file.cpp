@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/errno_codes.h"
@@ -110,7 +109,6 @@ ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
   if (temporaryFile_ == kClosed) return error::kInvalidHandle;
   ErrorCode code = error::kSuccess;
   if (flushFirst && ::fdatasync(fd_of(temporaryFile_)) != 0) code = last_error();
-  if (!flushFirst && std::getenv("MK_HINT")) ::sync_file_range(fd_of(temporaryFile_), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (code == error::kSuccess) code = give_old_permissions();
   close_files();
   if (code == error::kSuccess) code = folder_->rename(temporary_, name_);
