@@ -14,3 +14,8 @@ else()
   find_package(ZLIB REQUIRED)
   target_link_libraries(mendkit_core PUBLIC ZLIB::ZLIB)
 endif()
+
+# zstd, xxHash and libdivsufsort (cmake/third_party.cmake): on Linux Debian's
+# system libraries, on Windows the static archives scripts/setup.sh builds,
+# so the Windows programs still import only system DLLs.
+target_link_libraries(mendkit_core PUBLIC mendkit::zstd mendkit::xxhash mendkit::divsufsort)
