@@ -11,3 +11,8 @@ if(NOT WIN32)
   find_library(MENDKIT_ZSTD_LIBRARY NAMES zstd REQUIRED)
   target_link_libraries(mendkit_core PUBLIC ${MENDKIT_ZSTD_LIBRARY})
 endif()
+
+# zstd, xxHash and libdivsufsort (cmake/third_party.cmake): on Linux Debian's
+# system libraries, on Windows the static archives scripts/setup.sh builds,
+# so the Windows programs still import only system DLLs.
+target_link_libraries(mendkit_core PUBLIC mendkit::zstd mendkit::xxhash mendkit::divsufsort)
