@@ -1,7 +1,7 @@
 // The checksums on xxHash's XXH3, compiled into this file alone.
 #include "package/checksum.h"
 
-#define XXH_INLINE_ALL
+// XXH_INLINE_ALL comes with the library's target: xxHash compiles in here.
 #include <xxhash.h>
 
 namespace mendkit {

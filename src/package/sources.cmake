@@ -7,10 +7,6 @@ list(APPEND MENDKIT_PORTABLE_SOURCES
   package/stream_payload_writer.cpp
   package/zstd_stream.cpp
 )
-if(NOT WIN32)
-  find_library(MENDKIT_ZSTD_LIBRARY NAMES zstd REQUIRED)
-  target_link_libraries(mendkit_core PUBLIC ${MENDKIT_ZSTD_LIBRARY})
-endif()
 
 # zstd, xxHash and libdivsufsort (cmake/third_party.cmake): on Linux Debian's
 # system libraries, on Windows the static archives scripts/setup.sh builds,
