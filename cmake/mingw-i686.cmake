@@ -10,6 +10,3 @@ set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# The packer's highest compression levels take over a GiB: on 64-bit
-# Windows a large-address-aware 32-bit program may use 4 GiB, not 2.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--large-address-aware")

@@ -37,6 +37,11 @@ TEST_P(BuiltProgram, CarriesTheUnstampedMarkerExactlyOnce) {
   EXPECT_TRUE(mendkit::marker_selects_packer(image.substr(at, marker.size())));
   std::int32_t cache = 0;
   EXPECT_EQ(mendkit::patch_data_offset(image.substr(at, marker.size()), cache), 0u);
+  // The capability list follows the marker: this packer gives the program
+  // compressed payloads, and no packer of the zlib generation does.
+  const std::vector<std::uint8_t> bytes(image.begin(), image.end());
+  EXPECT_TRUE(mendkit::image_can_read(bytes, marker, mendkit::kStreamPayloadCapability));
+  EXPECT_EQ(image.find(marker + '\0' + "reads zlib data blocks"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BuiltProgram, testing::ValuesIn(artifactPaths));

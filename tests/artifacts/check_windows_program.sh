@@ -15,6 +15,10 @@ headers=$("$objdump" -p "$file") || { echo "FAIL: $objdump cannot read $file"; e
 grep -q "file format $format\$" <<<"$headers" || fail "not $format: $(grep -m1 'file format' <<<"$headers")"
 grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a GUI program: $(grep -m1 '^Subsystem' <<<"$headers")"
 
+if [ "$format" = pei-i386 ]; then
+  grep -q 'large address aware' <<<"$headers" || fail "a 32-bit program that is not large-address-aware"
+fi
+
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|version|comdlg32|comctl32|ole32|oleaut32|msvcrt|ntdll|ws2_32)\.dll$'
 dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$dlls" ] || fail "no imports found"
