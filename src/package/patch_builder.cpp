@@ -1,33 +1,32 @@
-// The packer: checks, names and copies the program file, then walks the
-// source folder twice, counting and then writing every file's record.
+// The packer as a pipeline: the request checked and the patch named, the
+// program image read, the source folder walked (the counting pass), then
+// every listed file's record written by the payload's writer.
 #include "package/patch_builder.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "core/image_marker.h"
 #include "core/reporter.h"
 #include "core/reporting.h"
 #include "core/version_triple.h"
-#include "package/data_offset_marker.h"
 #include "package/byte_stream.h"
 #include "package/patch_format.h"
-#include "package/stored_name.h"
+#include "package/payload_writer.h"
+#include "package/program_image.h"
+#include "package/source_walk.h"
 #include "package/stream_payload_writer.h"
 #include "package/zstd_stream.h"
 #include "platform/directory.h"
 #include "platform/file.h"
-#include "platform/path_separator.h"
 
 namespace mendkit {
 
 namespace {
 
-constexpr std::uint64_t kLargestStoredFile = 0xFFFFFFFFu;
 // The payload offset is read back as a signed 32-bit value and must be > 0.
 constexpr std::uint64_t kLargestProgramFile = 0x7FFFFFFFu;
 
@@ -40,21 +39,6 @@ constexpr bool kProgramsHaveExtensions = true;
 constexpr const char* kSeparators = "/";
 constexpr bool kProgramsHaveExtensions = false;
 #endif
-
-bool has_extension(const std::string& name, const char* extension) {
-  const auto dot = name.find_last_of('.');
-  if (dot == std::string::npos) return false;
-  const std::string tail = name.substr(dot);
-  return std::equal(tail.begin(), tail.end(), extension, extension + std::char_traits<char>::length(extension),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-  return folder + platform::kPathSeparator + name;
-}
 
 }  // namespace
 
@@ -83,13 +67,7 @@ std::string check_program_file_size(std::uint64_t length, const std::string& pat
 
 namespace {
 
-// Where the counting pass writes: nowhere.
-class NullSink final : public ByteSink {
- public:
-  void write(const void*, std::size_t) override {}
-};
-
-// One build: the two passes over the source folder and their counters.
+// One build: its stages and the counters they leave.
 class PatchBuilder {
  public:
   explicit PatchBuilder(const PackRequest& request) : request_(request) {}
@@ -97,28 +75,10 @@ class PatchBuilder {
   PackResult build_patch_executable();
 
  private:
-  // Reads the whole program file; false when it holds fewer bytes than its length.
-  bool load_program_image(platform::File& source);
-  bool image_holds_marker() const;
-  // Stamps the payload's offset into the image read and writes it out.
-  std::string copy_program_image(platform::File& output);
   std::string append_patch_payload(platform::File& output);
-  std::string append_payload_passes(PatchableSink& output);
+  std::string write_payload(PatchableSink& output);
+  std::string write_file(PayloadWriter& writer, const SourceFile& file, bool last);
   PatchHeader patch_header() const;
-  // Writes one block; the counting pass writes nothing.
-  void append_block(const void* bytes, std::uint32_t count) { write_block(*sink_, bytes, count); }
-  std::string add_patch_folder(const std::string& folder);
-  std::string add_patch_file(const std::string& fullPath, std::uint64_t listedSize);
-  std::string check_file(const std::string& fullPath, const std::string& storedName,
-                         std::uint64_t size) const;
-  std::string write_file_blocks(platform::File& input, const std::string& name,
-                                const std::string& fullPath);
-  // The file's content into the payload's stream. Returns the bytes read.
-  std::uint64_t write_stream_record(platform::File& input, const std::string& name,
-                                    std::uint64_t length);
-  // Progress and the pause after the data block numbered written (1-based).
-  void after_block_written(const std::string& name, std::uint32_t blockCount,
-                           std::uint32_t written);
   void show_progress(const std::string& name, const std::string& suffix);
   void pause() const;
   PackResult end(std::string text, bool built = false) const {
@@ -126,17 +86,10 @@ class PatchBuilder {
   }
 
   const PackRequest& request_;
-  std::string root_;  // the source folder made absolute; stored names are cut from it
   std::uint32_t filesDone_ = 0;
   std::uint32_t filesTotal_ = 0;
-  bool writingPass_ = false;
-  bool windowsBase_ = false;  // the image copied is a Windows program
-  std::vector<std::uint8_t> image_;  // the program file, until it is copied
-  std::string marker_;               // the marker text found in it
-  NullSink nowhere_;
-  ByteSink* sink_ = &nowhere_;
-  std::vector<std::uint8_t> blockBuffer_;
-  std::unique_ptr<StreamPayloadWriter> stream_;  // levels 1 and up, writing pass only
+  ProgramImage image_;
+  std::vector<SourceFile> files_;  // the counting pass's list
 };
 
 PackResult PatchBuilder::build_patch_executable() {
@@ -166,9 +119,10 @@ PackResult PatchBuilder::build_patch_executable() {
   if (outputPath.empty()) return end("Invalid name for patcher exe");
   // The program is read before the output is made, so that a base that
   // cannot read the payload asked for is refused with nothing written.
-  const bool imageRead = load_program_image(source);
-  if (imageRead && *request_.compressLevel > 0 && image_holds_marker() &&
-      !image_can_read(image_, marker_, kStreamPayloadCapability)) {
+  const bool imageRead =
+      image_.load(source, request_.programIsOwn ? request_.settings.dataOffsetMarker : "");
+  if (imageRead && *request_.compressLevel > 0 && image_.holds_marker() &&
+      !image_.can_read(kStreamPayloadCapability)) {
     // A program built before compressed payloads would refuse this one as
     // damaged, or read it as something it is not.
     return end("Unable to compress: the patch base cannot read zstd-compressed payloads "
@@ -181,16 +135,18 @@ PackResult PatchBuilder::build_patch_executable() {
     return end("Unable to create new executable image.\n" + outputPath);
   }
   output.make_executable();
-  std::string text = imageRead ? copy_program_image(output) : "Unable to read this file during copy";
-  if (text.empty()) {
-    try {
-      text = append_patch_payload(output);
-    } catch (const std::bad_alloc&) {
-      // zstd takes its memory as the stream starts: the levels from 20 on
-      // take more than a 32-bit packer may have.
-      text = "Unable to compress at level " + std::to_string(*request_.compressLevel) +
-             ": not enough memory (use a lower -compress_level, or the 64-bit or Linux packer)";
-    }
+  if (!imageRead) return end("Unable to read this file during copy");
+  if (!image_.stamp_and_write(output)) {
+    return end("Error writing the exe data offset in the new executable image");
+  }
+  std::string text;
+  try {
+    text = append_patch_payload(output);
+  } catch (const std::bad_alloc&) {
+    // zstd takes its memory as the stream starts: the levels from 20 on
+    // take more than a 32-bit packer may have.
+    text = "Unable to compress at level " + std::to_string(*request_.compressLevel) +
+           ": not enough memory (use a lower -compress_level, or the 64-bit or Linux packer)";
   }
   if (!text.empty()) return end(std::move(text));
   return end(std::string("Completed - ") + std::to_string(filesDone_) +
@@ -199,37 +155,13 @@ PackResult PatchBuilder::build_patch_executable() {
              true);
 }
 
-bool PatchBuilder::load_program_image(platform::File& source) {
-  const auto length = static_cast<std::uint32_t>(source.length());
-  image_.resize(length);
-  if (source.read(image_.data(), length) != length) return false;
-  windowsBase_ = image_.size() >= 2 && image_[0] == 'M' && image_[1] == 'Z';
-  marker_ = request_.programIsOwn ? request_.settings.dataOffsetMarker : find_marker_text(image_);
-  return true;
-}
-
-bool PatchBuilder::image_holds_marker() const {
-  return marker_.size() >= kDataOffsetMarkerLength &&
-         std::search(image_.begin(), image_.end(), marker_.begin(),
-                     marker_.begin() + kDataOffsetMarkerLength) != image_.end();
-}
-
-std::string PatchBuilder::copy_program_image(platform::File& output) {
-  if (!stamp_data_offset(image_, marker_, static_cast<std::uint32_t>(image_.size()))) {
-    return "Error writing the exe data offset in the new executable image";
-  }
-  output.write(image_.data(), image_.size());
-  std::vector<std::uint8_t>().swap(image_);
-  return {};
-}
-
 std::string PatchBuilder::append_patch_payload(platform::File& output) {
   // The payload goes through one buffer; whatever the passes wrote reaches
   // the file, also when a pass failed or a file error ended it.
   BufferedFileSink buffered(output);
   std::string text;
   try {
-    text = append_payload_passes(buffered);
+    text = write_payload(buffered);
   } catch (...) {
     try {
       buffered.flush();
@@ -242,35 +174,64 @@ std::string PatchBuilder::append_patch_payload(platform::File& output) {
   return text;
 }
 
-std::string PatchBuilder::append_payload_passes(PatchableSink& output) {
+std::string PatchBuilder::write_payload(PatchableSink& output) {
   // The walk changes the current folder, so a relative source folder is made
   // absolute once, before it starts; the stored names are cut from it.
-  root_ = platform::full_path(request_.patchFolder);
-  filesTotal_ = 0;
-  filesDone_ = 0;
-  std::string text = add_patch_folder(root_);
-  if (!text.empty()) return text;
-  filesTotal_ = filesDone_;
+  const std::string root = platform::full_path(request_.patchFolder);
+  filesTotal_ = filesDone_ = 0;
+  const NameRules rules = image_.is_windows_program() ? NameRules::windows : NameRules::linux;
+  SourceWalk walk = walk_source_folder(root, rules, [&](std::uint32_t number,
+                                                       const std::string& name) {
+    filesDone_ = number;
+    show_progress(name, "");
+  });
+  if (!walk.failure.empty()) return walk.failure;
+  files_ = std::move(walk.files);
+  filesTotal_ = static_cast<std::uint32_t>(files_.size());
 
   // The header and the count are written even for a folder without files,
   // so that the patch always loads and installs (as a patch of no files).
-  writingPass_ = true;
-  sink_ = &output;
+  std::unique_ptr<PayloadWriter> writer;
   if (*request_.compressLevel > 0) {
-    stream_ = std::make_unique<StreamPayloadWriter>(
+    writer = std::make_unique<StreamPayloadWriter>(
         output, stream_settings_for_level(*request_.compressLevel));
-    stream_->write_header(patch_header(), filesTotal_);
   } else {
-    write_patch_header(output, patch_header());
-    write_count_block(output, filesTotal_);
+    writer = std::make_unique<RawPayloadWriter>(output);
   }
+  writer->write_header(patch_header(), filesTotal_);
   filesDone_ = 0;
-  text = add_patch_folder(root_);
-  if (!text.empty()) return text;
-  if (filesDone_ != filesTotal_) {
-    return "The source folder changed while the patch was built (" + std::to_string(filesTotal_) +
-           " files counted, " + std::to_string(filesDone_) +
-           " written); please build again\nfolder = " + request_.patchFolder;
+  for (const SourceFile& file : files_) {
+    ++filesDone_;
+    if (std::string text = write_file(*writer, file, filesDone_ == filesTotal_); !text.empty()) {
+      return text;
+    }
+  }
+  return {};
+}
+
+std::string PatchBuilder::write_file(PayloadWriter& writer, const SourceFile& file, bool last) {
+  show_progress(file.storedName, "");
+  writer.begin_file(file.storedName);
+  platform::File input;
+  if (const platform::ErrorCode error = input.open(file.fullPath, platform::kReadExclusive)) {
+    const std::string text = "Error opening data file\nFile = " + file.fullPath;
+    report_system_error(request_.reporter, text, error, request_.settings);
+    return text;
+  }
+  // Refused again should the file have grown since it was listed.
+  const std::uint64_t length = input.length();
+  if (std::string refusal = file_size_refusal(length, file.fullPath); !refusal.empty()) {
+    return refusal;
+  }
+  const std::uint64_t total = writer.write_content(
+      length, last,
+      [&input](std::uint8_t* buffer, std::size_t count) { return input.read(buffer, count); },
+      [&](std::optional<std::uint64_t> percent) {
+        if (percent) show_progress(file.storedName, " (" + std::to_string(*percent) + "%)");
+        pause();
+      });
+  if (total != length) {
+    return "Error reading/writing file blocks to patch executable\nFile = " + file.fullPath;
   }
   return {};
 }
@@ -280,127 +241,6 @@ PatchHeader PatchBuilder::patch_header() const {
   return {request_.updateVersion,       settings.applicationPatchVersion,
           settings.applicationLongName, settings.applicationShortName,
           settings.applicationExe,      settings.minimumMajorVersion};
-}
-
-std::string PatchBuilder::add_patch_folder(const std::string& folder) {
-  std::string current;
-  if (platform::get_current_directory(current) != platform::error::kSuccess) {
-    return "Error getting the current working directory";
-  }
-  if (platform::set_current_directory(folder) != platform::error::kSuccess) {
-    return "Error setting current working directory.\nfolder = " + folder;
-  }
-  std::vector<platform::DirectoryEntry> entries;
-  if (platform::list_current_directory(entries) != platform::error::kSuccess) {
-    return "Error adding files to add to patch\nfolder = " + folder;
-  }
-  for (const auto& entry : entries) {
-    std::string text;
-    if (entry.isFolder) {
-      if (entry.name == "." || entry.name == ".." || has_extension(entry.name, ".app")) continue;
-      text = add_patch_folder(join(folder, entry.name));
-    } else {
-      if (has_extension(entry.name, ".dmg")) continue;
-      text = add_patch_file(join(folder, entry.name), entry.size);
-    }
-    if (!text.empty()) return text;
-  }
-  return {};
-}
-
-std::string PatchBuilder::check_file(const std::string& fullPath, const std::string& storedName,
-                                     std::uint64_t size) const {
-  if (platform::kPathSeparator != '\\') {
-    // A backslash in a name made here would be stored as a folder separator
-    // and the file installed elsewhere.
-    if (fullPath.find('\\', root_.size()) != std::string::npos) {
-      return "Unable to add a file whose name contains a backslash\nFile = " + fullPath;
-    }
-    // Names such as "a:b" (or "CON" for Windows) are fine here but refused
-    // by the installer.
-    const NameRules rules = windowsBase_ ? NameRules::windows : NameRules::linux;
-    if (!is_confined_name(storedName, rules) || !name_fits_platform(storedName, rules)) {
-      return "Unable to add a file whose name an installer would refuse\nFile = " + fullPath;
-    }
-    // Windows reads names in its own code page, not as Linux's UTF-8.
-    if (windowsBase_ && std::any_of(storedName.begin(), storedName.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) > 127; })) {
-      return "Unable to add a file whose name Windows would read differently\nFile = " + fullPath;
-    }
-  }
-  if (size > kLargestStoredFile) {
-    return "Unable to add a file of 4 GiB or more to a patch\nFile = " + fullPath;
-  }
-  return {};
-}
-
-std::string PatchBuilder::add_patch_file(const std::string& fullPath, std::uint64_t listedSize) {
-  std::string name = fullPath.substr(std::min(root_.size(), fullPath.size()));
-  // Stored names always use backslashes, whatever platform built the patch.
-  std::replace(name.begin(), name.end(), platform::kPathSeparator, '\\');
-  ++filesDone_;
-  show_progress(name, "");
-  // Files that cannot be stored are refused before anything of the payload
-  // is written, and again here should a file have grown since.
-  if (std::string refusal = check_file(fullPath, name, listedSize); !refusal.empty()) {
-    return refusal;
-  }
-  if (!writingPass_) return {};
-
-  if (!stream_) write_text_block(*sink_, name);
-  platform::File input;
-  if (const platform::ErrorCode error = input.open(fullPath, platform::kReadExclusive)) {
-    const std::string text = "Error opening data file\nFile = " + fullPath;
-    report_system_error(request_.reporter, text, error, request_.settings);
-    return text;
-  }
-  return write_file_blocks(input, name, fullPath);
-}
-
-std::string PatchBuilder::write_file_blocks(platform::File& input, const std::string& name,
-                                            const std::string& fullPath) {
-  if (blockBuffer_.empty()) blockBuffer_.resize(kDataBlockSize);
-  const std::uint64_t length = input.length();
-  if (length > kLargestStoredFile) {
-    return "Unable to add a file of 4 GiB or more to a patch\nFile = " + fullPath;
-  }
-  std::uint64_t total = 0;
-  if (stream_) {
-    total = write_stream_record(input, name, length);
-  } else {
-    const std::uint32_t blockCount = block_count_for(length);
-    write_count_block(*sink_, blockCount);
-    for (std::uint32_t remaining = blockCount; remaining > 0; --remaining) {
-      const std::size_t got = input.read(blockBuffer_.data(), kDataBlockSize);
-      append_block(blockBuffer_.data(), static_cast<std::uint32_t>(got));
-      total += got;
-      after_block_written(name, blockCount, blockCount - remaining + 1);
-    }
-  }
-  if (total != length) {
-    return "Error reading/writing file blocks to patch executable\nFile = " + fullPath;
-  }
-  return {};
-}
-
-std::uint64_t PatchBuilder::write_stream_record(platform::File& input, const std::string& name,
-                                                std::uint64_t length) {
-  return stream_->write_file(
-      name, length, filesDone_ == filesTotal_,
-      [&input](std::uint8_t* buffer, std::size_t count) { return input.read(buffer, count); },
-      [&](std::uint64_t percent) {
-        show_progress(name, " (" + std::to_string(std::min<std::uint64_t>(percent, 99)) + "%)");
-        pause();
-      });
-}
-
-void PatchBuilder::after_block_written(const std::string& name, std::uint32_t blockCount,
-                                       std::uint32_t written) {
-  if (written < blockCount) {
-    const auto percent = std::uint64_t{written - 1} * 100 / blockCount;
-    show_progress(name, " (" + std::to_string(percent) + "%)");
-  }
-  pause();
 }
 
 void PatchBuilder::pause() const {

@@ -3,6 +3,9 @@
 list(APPEND MENDKIT_PORTABLE_SOURCES
   package/checksum.cpp
   package/payload_plan.cpp
+  package/payload_writer.cpp
+  package/program_image.cpp
+  package/source_walk.cpp
   package/stream_file_decoder.cpp
   package/stream_payload_writer.cpp
   package/zstd_stream.cpp

@@ -85,22 +85,25 @@ void StreamPayloadWriter::write_header(const PatchHeader& header, std::uint32_t 
   write_block(sink_, count.data(), kStreamCountBlockSize);
 }
 
-std::uint64_t StreamPayloadWriter::write_file(const std::string& storedName, std::uint64_t size,
-                                             bool last, const ReadContent& read,
-                                             const BlockWritten& written) {
-  ChainHasher hasher;
-  hasher.reset(chain_);
+void StreamPayloadWriter::begin_file(const std::string& storedName) {
+  record_.reset(chain_);
   MemorySink name;
   write_text_block(name, storedName);
-  hasher.update(name.bytes());
+  record_.update(name.bytes());
   sink_.write(name.bytes().data(), name.bytes().size());
+}
+
+std::uint64_t StreamPayloadWriter::write_content(std::uint64_t size, bool last,
+                                                 const ReadContent& read,
+                                                 const BlockWritten& written) {
+  ChainHasher& hasher = record_;
   const std::uint64_t countAt = sink_.written();
   StreamRecordFields fields;
   write_block(sink_, fields.encode().data(), kStreamRecordBlockSize);
 
   std::uint64_t total = 0;
   BlockCutter cutter(sink_, hasher, [&] {
-    written(size > 0 ? std::min<std::uint64_t>(total * 100 / size, 100) : 100);
+    written(size > 0 ? std::min<std::uint64_t>(total * 100 / size, 99) : 99);
   });
   ContentHasher content;
   X86BranchEncoder filter;

@@ -10,28 +10,24 @@
 #include "package/byte_stream.h"
 #include "package/checksum.h"
 #include "package/patch_format.h"
+#include "package/payload_writer.h"
 #include "package/zstd_stream.h"
 
 namespace mendkit {
 
-class StreamPayloadWriter {
+class StreamPayloadWriter final : public PayloadWriter {
  public:
-  // Called after each data block written, with the share of the file's
-  // content read so far (0 to 100).
-  using BlockWritten = std::function<void(std::uint64_t percent)>;
-  // Fills up to count bytes of the file being written; fewer only at its end.
-  using ReadContent = std::function<std::size_t(std::uint8_t* buffer, std::size_t count)>;
-
   StreamPayloadWriter(PatchableSink& sink, const StreamSettings& settings);
 
   // The six header blocks and the count block with their checksum.
-  void write_header(const PatchHeader& header, std::uint32_t fileCount);
-
-  // One file's record: name, count block (filled in last) and data blocks.
-  // The file's content comes from read until it gives fewer bytes than
-  // asked; the last file ends the stream. Returns the content bytes read.
-  std::uint64_t write_file(const std::string& storedName, std::uint64_t size, bool last,
-                           const ReadContent& read, const BlockWritten& written);
+  void write_header(const PatchHeader& header, std::uint32_t fileCount) override;
+  // The name block, the start of the record's checksum.
+  void begin_file(const std::string& storedName) override;
+  // The count block (filled in last) and the data blocks: the content into
+  // the stream, flushed at its end; the last file ends the stream. The
+  // progress after each block is the share of the content read so far.
+  std::uint64_t write_content(std::uint64_t size, bool last, const ReadContent& read,
+                              const BlockWritten& written) override;
 
  private:
   class BlockCutter;
@@ -40,6 +36,7 @@ class StreamPayloadWriter {
   StreamEncoder encoder_;
   int windowLog_ = 0;
   std::uint64_t chain_ = 0;
+  ChainHasher record_;  // the record being written
   std::vector<std::uint8_t> chunk_;
 };
 

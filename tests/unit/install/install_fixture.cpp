@@ -57,15 +57,16 @@ std::string stream_payload_bytes(const std::vector<PayloadFile>& files, int leve
     std::string content;
     for (const auto& block : files[i].blocks) content += block;
     std::size_t at = 0;
-    writer.write_file(
-        files[i].name, content.size(), i + 1 == files.size(),
+    writer.begin_file(files[i].name);
+    writer.write_content(
+        content.size(), i + 1 == files.size(),
         [&](std::uint8_t* buffer, std::size_t count) {
           const std::size_t take = std::min(count, content.size() - at);
           std::copy_n(content.data() + at, take, buffer);
           at += take;
           return take;
         },
-        [](std::uint64_t) {});
+        [](std::optional<std::uint64_t>) {});
   }
   return {sink.bytes().begin(), sink.bytes().end()};
 }

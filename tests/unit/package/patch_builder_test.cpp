@@ -346,18 +346,19 @@ TEST_F(BuilderTest, RelativeFolderPacksAsItsAbsoluteForm) {
   EXPECT_EQ(names(), (std::vector<std::string>{"\\a.dat", "\\sub\\b.dat", "\\sub\\deeper\\c.dat"}));
 }
 
-TEST_F(BuilderTest, FolderChangedBetweenThePassesIsAFailure) {
+// The folder is walked once: a file that appears meanwhile is not carried,
+// and the count always agrees with the records written.
+TEST_F(BuilderTest, AFileAddedWhileTheFolderIsWalkedIsLeftOut) {
   add("a.dat", 1);
   reporter.onStatus = [&](const std::string& line1, const std::string&) {
     if (line1 == "Total files to be added 0") add("late.dat", 1);
   };
   std::string result;
-  EXPECT_FALSE(build(result));
-  EXPECT_EQ(result.rfind("The source folder changed while the patch was built (1 files counted, "
-                         "2 written)",
-                         0),
-            0u)
-      << result;
+  EXPECT_TRUE(build(result)) << result;
+  const auto read = payload();
+  EXPECT_TRUE(read.endsCleanly);
+  EXPECT_EQ(read.fileCount, 1u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"\\a.dat"}));
 }
 
 TEST_F(BuilderTest, ProgramFilesOf2GiBCannotCarryAPayload) {
