@@ -14,3 +14,8 @@ else()
   find_package(ZLIB REQUIRED)
   target_link_libraries(mendkit_core PUBLIC ZLIB::ZLIB)
 endif()
+# The x86 branch filter for executables, and the packer's choice of files for it.
+list(APPEND MENDKIT_PORTABLE_SOURCES
+  package/x86_branch_filter.cpp
+  package/x86_filter_choice.cpp
+)
