@@ -1,6 +1,6 @@
 // The x86 branch filter from the command line, for measuring it: filter a file, check the choice,
 // time both directions.
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,27 +33,36 @@ void stream(X86BranchFilter& filter, Bytes& file, std::size_t chunk, Bytes& out)
   put(filter.finish());
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Processor time of this process, not wall time: the machine may be shared.
+double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// MB/s of memcpy, the encoder and the decoder over the file in 64 KiB chunks, best of `rounds`.
+// MB/s of memcpy, the encoder and the decoder over the file in 64 KiB chunks, best of `rounds`
+// (processor time, so a busy machine slows the figures less).
 int speed(const Bytes& original, int rounds) {
   Bytes work = original, out(original.size());
   double best[3] = {1e9, 1e9, 1e9};
   for (int round = 0; round < rounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
+    double start = cpu_seconds();
     std::memcpy(out.data(), work.data(), work.size());
-    best[0] = std::min(best[0], seconds_since(start));
+    best[0] = std::min(best[0], cpu_seconds() - start);
     mendkit::X86BranchEncoder encoder;
     mendkit::X86BranchDecoder decoder;
     X86BranchFilter* filters[2] = {&encoder, &decoder};
     for (int which = 0; which < 2; ++which) {
-      start = std::chrono::steady_clock::now();
-      for (std::size_t at = 0; at < work.size(); at += 65536)
-        filters[which]->process(std::span(work).subspan(at, std::min<std::size_t>(65536, work.size() - at)));
-      filters[which]->finish();
-      best[1 + which] = std::min(best[1 + which], seconds_since(start));
+      start = cpu_seconds();
+      // The held bytes that come out later go back where they were.
+      std::size_t done = 0;
+      auto put_back = [&](std::span<const std::uint8_t> carried, std::size_t chunk) {
+        std::memcpy(work.data() + done, carried.data(), carried.size());
+        done += carried.size() + chunk;
+      };
+      for (std::size_t at = 0; at < work.size(); at += 65536) {
+        const auto final = filters[which]->process(
+            std::span(work).subspan(at, std::min<std::size_t>(65536, work.size() - at)));
+        put_back(final.carried, final.chunk.size());
+      }
+      put_back(filters[which]->finish(), 0);
+      best[1 + which] = std::min(best[1 + which], cpu_seconds() - start);
     }
   }
   if (work != original) return std::fprintf(stderr, "round trip failed\n"), 1;
