@@ -75,6 +75,10 @@ std::size_t convert(X86BranchDirection direction, std::uint8_t* data, std::size_
 
 X86FinalBytes X86BranchFilter::process(std::span<std::uint8_t> chunk) {
   X86FinalBytes final;
+  if (chunk.empty()) {  // nothing new can be final
+    final.chunk = chunk;
+    return final;
+  }
   std::size_t start = 0;  // where the chunk's own scan begins
   if (heldCount_ > 0) {
     // The held CALL and up to four bytes of the chunk complete it whenever the chunk has four.

@@ -60,6 +60,7 @@ TEST(X86BranchFilter, StreamingMatchesWholeFileAndRoundTripsForEveryChunking) {
       {"1", [] { return 1; }},         {"2", [] { return 2; }},          {"3", [] { return 3; }},
       {"4", [] { return 4; }},         {"5", [] { return 5; }},          {"whole", [] { return SIZE_MAX; }},
       {"1-9", [&random] { return 1 + random() % 9; }},
+      {"empty and 3", [count = 0]() mutable { return ++count % 2 * 3; }},
       {"1-5000", [&random] { return 1 + random() % 5000; }},
   };
   for (const auto& [name, file] : inputs) {
