@@ -49,15 +49,15 @@ std::span<std::uint8_t> DecodingThread::buffer() {
   return buffers_[current_];
 }
 
-void DecodingThread::filled(std::size_t count, std::uint32_t blocksRead) {
+void DecodingThread::filled(std::span<const std::uint8_t> content, std::uint32_t blocksRead) {
   std::lock_guard lock(mutex_);
-  if (count == 0) {
+  if (content.empty()) {
     free_.push_front(current_);
     return;
   }
   Piece piece;
   piece.kind = Piece::Kind::content;
-  piece.bytes = std::span(buffers_[current_].data(), count);
+  piece.bytes = content;
   piece.blocksRead = blocksRead;
   piece.buffer = current_;
   ready_.push_back(piece);

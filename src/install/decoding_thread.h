@@ -48,7 +48,7 @@ class DecodingThread final : private DecodeTarget {
 
  private:
   std::span<std::uint8_t> buffer() override;
-  void filled(std::size_t count, std::uint32_t blocksRead) override;
+  void filled(std::span<const std::uint8_t> content, std::uint32_t blocksRead) override;
   void run() noexcept;
   void post(Piece piece);
 

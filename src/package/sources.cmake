@@ -10,6 +10,11 @@ list(APPEND MENDKIT_PORTABLE_SOURCES
   package/stream_payload_writer.cpp
   package/zstd_stream.cpp
 )
+# The x86 branch filter for executables, and the packer's choice of files for it.
+list(APPEND MENDKIT_PORTABLE_SOURCES
+  package/x86_branch_filter.cpp
+  package/x86_filter_choice.cpp
+)
 
 # zstd, xxHash and libdivsufsort (cmake/third_party.cmake): on Linux Debian's
 # system libraries, on Windows the static archives scripts/setup.sh builds,

@@ -3,7 +3,6 @@
 #include "package/stream_file_decoder.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "package/checksum.h"
 #include "package/x86_branch_filter.h"
@@ -25,25 +24,40 @@ StreamFileDecoder::Outcome StreamFileDecoder::decode_next(DecodeTarget& target) 
   std::uint32_t blocksRead = 0;
   std::uint64_t blockLeft = 0;  // stored bytes left in the block being read
   bool frameEnded = false;
-  std::span<std::uint8_t> out = target.buffer();
-  std::size_t filled = 0;
 
-  // Hands the buffer's final bytes over, keeping what the filter holds back.
-  const auto hand_over = [&](bool endOfFile) {
-    std::size_t ready = filled;
-    if (file.branchFilter) ready = filter.decode(out.first(filled), endOfFile);
-    hasher.update(out.first(ready));
-    target.filled(ready, blocksRead);
-    const std::size_t kept = filled - ready;
-    std::span<std::uint8_t> next = endOfFile ? std::span<std::uint8_t>() : target.buffer();
-    if (!endOfFile && next.empty()) return false;
-    if (kept > 0 && !next.empty()) std::memmove(next.data(), out.data() + ready, kept);
-    out = next;
-    filled = kept;
+  // Each buffer is decoded into between its margins: before them go the
+  // bytes the filter held back from the buffer before, after them those it
+  // gives back at the file's end, so what is handed over is contiguous.
+  std::span<std::uint8_t> buffer;
+  std::span<std::uint8_t> out;
+  std::size_t filled = 0;
+  const auto take_buffer = [&] {
+    buffer = target.buffer();
+    if (buffer.size() <= 2 * kDecodeMargin) return false;
+    out = buffer.subspan(kDecodeMargin, buffer.size() - 2 * kDecodeMargin);
+    filled = 0;
     return true;
   };
+  const auto hand_over = [&](bool endOfFile) {
+    std::span<const std::uint8_t> content = out.first(filled);
+    if (file.branchFilter) {
+      const X86FinalBytes ready = filter.process(out.first(filled));
+      std::uint8_t* start = out.data() - ready.carried.size();
+      std::copy(ready.carried.begin(), ready.carried.end(), start);
+      std::size_t size = ready.size();
+      if (endOfFile) {
+        const std::span<const std::uint8_t> held = filter.finish();
+        std::copy(held.begin(), held.end(), start + size);
+        size += held.size();
+      }
+      content = std::span<const std::uint8_t>(start, size);
+    }
+    hasher.update(content);
+    target.filled(content, blocksRead);
+    return endOfFile || take_buffer();
+  };
 
-  if (out.empty()) return Outcome::stopped;
+  if (!take_buffer()) return Outcome::stopped;
   for (;;) {
     std::span<const std::uint8_t> input;
     if (blockLeft == 0 && blocksRead < file.blockCount) {
@@ -68,15 +82,14 @@ StreamFileDecoder::Outcome StreamFileDecoder::decode_next(DecodeTarget& target) 
       produced += step.produced;
       if (produced > file.size) return Outcome::damaged;
       if (step.frameEnded) frameEnded = true;
-      drained = input.empty() && filled < out.size();
       if (frameEnded && !input.empty()) return Outcome::damaged;
+      drained = input.empty() && filled < out.size();
     }
     if (blockLeft == 0 && blocksRead == file.blockCount) break;
   }
   // The file's bytes are done: the stream must have given all of it, and
   // ended its frame exactly with the payload's last file.
-  if (frameEnded != file.last) return Outcome::damaged;
-  if (produced != file.size) return Outcome::damaged;
+  if (frameEnded != file.last || produced != file.size) return Outcome::damaged;
   hand_over(true);
   if (hasher.digest() != file.contentHash) return Outcome::damaged;
   return Outcome::decoded;

@@ -18,12 +18,17 @@ namespace mendkit {
 class DecodeTarget {
  public:
   virtual ~DecodeTarget() = default;
-  // An empty buffer to decode into; an empty span stops the decoding.
+  // An empty buffer to decode into (more than kDecodeMargin * 2 bytes); an
+  // empty span stops the decoding.
   virtual std::span<std::uint8_t> buffer() = 0;
-  // The first count bytes of the last buffer are the file's next content;
-  // blocksRead: the file's data blocks taken from the payload so far.
-  virtual void filled(std::size_t count, std::uint32_t blocksRead) = 0;
+  // content, a part of the last buffer, is the file's next content (it may
+  // be empty); blocksRead: the file's data blocks taken so far.
+  virtual void filled(std::span<const std::uint8_t> content, std::uint32_t blocksRead) = 0;
 };
+
+// The room a buffer keeps free at each end for the bytes the branch filter
+// holds back between buffers.
+inline constexpr std::size_t kDecodeMargin = 4;
 
 class StreamFileDecoder {
  public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "package/x86_branch_filter.h"
+#include "package/x86_filter_choice.h"
 
 namespace mendkit {
 
@@ -108,22 +109,23 @@ std::uint64_t StreamPayloadWriter::write_content(std::uint64_t size, bool last,
   ContentHasher content;
   X86BranchEncoder filter;
   bool filtered = false;
-  std::size_t kept = 0;  // bytes the filter held back, at the chunk's start
   for (bool first = true;; first = false) {
-    const std::size_t got = read(chunk_.data() + kept, chunk_.size() - kept);
-    content.update(std::span(chunk_.data() + kept, got));
+    const std::size_t got = read(chunk_.data(), chunk_.size());
+    const std::span<std::uint8_t> piece(chunk_.data(), got);
+    content.update(piece);
     total += got;
-    const bool end = got < chunk_.size() - kept;
-    const std::size_t held = kept + got;
-    const std::span<std::uint8_t> piece(chunk_.data(), held);
-    if (first) filtered = x86_filter_pays(piece, quick_compressed_size);
-    const std::size_t ready = filtered ? filter.encode(piece, end) : held;
-    encoder_.compress(piece.first(ready), cutter);
-    kept = held - ready;
-    std::copy(chunk_.begin() + static_cast<std::ptrdiff_t>(ready),
-              chunk_.begin() + static_cast<std::ptrdiff_t>(held), chunk_.begin());
-    if (end) break;
+    // Executables are filtered when a trial on their start shows it pays.
+    if (first) filtered = should_filter_x86(piece, quick_compressed_size);
+    if (filtered) {
+      const X86FinalBytes ready = filter.process(piece);
+      encoder_.compress(ready.carried, cutter);
+      encoder_.compress(ready.chunk, cutter);
+    } else {
+      encoder_.compress(piece, cutter);
+    }
+    if (got < chunk_.size()) break;
   }
+  if (filtered) encoder_.compress(filter.finish(), cutter);
   if (last) {
     encoder_.end(cutter);
   } else {

@@ -19,8 +19,8 @@ class Collect final : public DecodeTarget {
  public:
   explicit Collect(std::string& into) : into_(into) {}
   std::span<std::uint8_t> buffer() override { return buffer_; }
-  void filled(std::size_t count, std::uint32_t) override {
-    into_.append(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
+  void filled(std::span<const std::uint8_t> content, std::uint32_t) override {
+    into_.append(content.begin(), content.end());
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "package/patch_format.h"
+#include "support/x86_image.h"
 #include "unit/install/install_fixture.h"
 
 namespace mendkit::test {
@@ -24,17 +25,21 @@ std::string text_bytes(std::size_t size, unsigned seed) {
   return text.substr(0, size);
 }
 
-// Large enough to span several of the decoder's buffers and many blocks.
+// Large enough to span several of the decoder's buffers and many blocks;
+// the executable is branch filtered, across buffers too.
 const std::string kText = text_bytes(2500000, 1);
 const std::string kNoise = random_bytes(30005, 2);
+const std::string kProgram = x86_image(1500003, 3);
 const std::vector<PayloadFile> kFiles = {
     {"\\text.txt", {kText}},
+    {"\\game.exe", {kProgram}},
     {"\\noise.bin", {kNoise}},
     {"\\mix\\m.bin", {kNoise.substr(0, 10000), kText.substr(0, 10000)}},
     {"\\empty.txt", {}},
     {"\\last.txt", {"the end"}},
 };
 const Tree kInstalled = {{"text.txt", kText},
+                         {"game.exe", kProgram},
                          {"noise.bin", kNoise},
                          {"mix", "<folder>"},
                          {"mix/m.bin", kNoise.substr(0, 10000) + kText.substr(0, 10000)},
@@ -86,7 +91,7 @@ TEST_F(CompressedPayloadTest, InstallsEveryFileByteForByte) {
     const std::string payload = stream_payload_bytes(kFiles, level);
     EXPECT_LT(payload.size(), payload_bytes(kFiles).size() / 10);
     reset(kOld);
-    EXPECT_EQ(install(payload), "Completed - 5 files updated.");
+    EXPECT_EQ(install(payload), "Completed - 6 files updated.");
     EXPECT_EQ(tree_of(folder), kInstalled);
     EXPECT_EQ(record(), std::make_pair(std::string("9.1.0"), folder));
   }
@@ -118,8 +123,8 @@ TEST_F(CompressedPayloadTest, AnyFlippedByteOrCutUpdatesNothing) {
 TEST_F(CompressedPayloadTest, ASizeBeyondWhatTheStoredBytesDecodeToIsRefusedFirst) {
   const std::string payload = stream_payload_bytes(kFiles, 3);
   for (const std::uint64_t size : {std::uint64_t{1} << 63, std::uint64_t{10} << 40}) {
-    expect_refused(with_size(payload, 1, size), "size " + std::to_string(size));
-    EXPECT_EQ(result.finalText, "Error reading file block 1");
+    expect_refused(with_size(payload, 2, size), "size " + std::to_string(size));
+    EXPECT_EQ(result.finalText, "Error reading file block 2");
     EXPECT_TRUE(reporter.of_kind(Report::Kind::messageBox).empty());  // no space reckoned
   }
 }
@@ -129,11 +134,11 @@ TEST_F(CompressedPayloadTest, ASizeBeyondWhatTheStoredBytesDecodeToIsRefusedFirs
 // new, it and the ones after it old, the record unwritten.
 TEST_F(CompressedPayloadTest, AStreamThatDecodesOtherwiseEndsTheRunWithFilesOldOrNew) {
   const std::string payload = stream_payload_bytes(kFiles, 3);
-  const std::uint64_t size = kFiles[4].blocks[0].size();
+  const std::uint64_t size = kFiles[5].blocks[0].size();
   for (const std::uint64_t declared : {size - 1, size + 1}) {
     SCOPED_TRACE(declared);
     reset(kOld);
-    EXPECT_EQ(install(with_size(payload, 4, declared)), "Error reading file block 4");
+    EXPECT_EQ(install(with_size(payload, 5, declared)), "Error reading file block 5");
     EXPECT_EQ(result.outcome, InstallOutcome::payloadDamaged);
     Tree expected = kInstalled;
     expected["last.txt"] = "old end";

@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "support/payload_reader.h"
 #include "support/recording_reporter.h"
+#include "support/x86_image.h"
 #include "support/temp_dir.h"
 
 namespace mendkit {
@@ -225,11 +226,12 @@ TEST_F(BuilderTest, CompressLevelsCarryTheSameFiles) {
   std::string noise(1500000, '\0');
   for (char& c : noise) c = static_cast<char>(random() % 7);
   test::write_file((source.path() / "noise.bin").string(), noise);
+  test::write_file((source.path() / "game.exe").string(), test::x86_image(300000, 1));
   std::string result;
   ASSERT_TRUE(build(result)) << result;
   const std::string raw = test::read_file(state.patcherName);
   const auto rawRead = payload();
-  ASSERT_EQ(rawRead.entries.size(), 4u);
+  ASSERT_EQ(rawRead.entries.size(), 5u);
   for (const int level : {0, 1, 9, 19}) {
     SCOPED_TRACE(level);
     state.compressLevel = level;
@@ -241,6 +243,8 @@ TEST_F(BuilderTest, CompressLevelsCarryTheSameFiles) {
     for (std::size_t i = 0; i < read.entries.size(); ++i) {
       EXPECT_EQ(read.entries[i].name, rawRead.entries[i].name);
       EXPECT_EQ(read.entries[i].content, rawRead.entries[i].content);
+      // Only the executable goes through the branch filter.
+      EXPECT_EQ(read.entries[i].branchFilter, level > 0 && read.entries[i].name == "\\game.exe");
     }
     const std::string built = test::read_file(state.patcherName);
     if (level == 0) {
