@@ -9,8 +9,9 @@
 #              (its usage text says so) packs at 6 instead, and the script says so
 #   --timeout  seconds a pack may take before it counts as hung (default 60)
 #   --load     busy loops to run meanwhile (default: one per core)
-#   --inspect  where to keep, for each hung pack, winedbg's thread list and
-#              backtraces of the hung process before it is killed
+#   --inspect  where to keep the program's log (-log) of each pack that hung or
+#              failed, and for a hung one winedbg's thread list and backtraces
+#              of the hung process before it is killed
 #   -- OPTION  further options for every pack (e.g. -block_pause_ms 0)
 # Exits nonzero when any pack hung. A benchmark: not part of the test suite.
 set -u
@@ -61,25 +62,34 @@ EOF
 # pack N: one unattended pack; prints its exit code, or "hung" after the
 # timeout (when asked, the hung process is looked at first), then killed.
 pack() {
-  local patch="$work/patch-$1.exe" pid
-  rm -f "$patch"
+  local patch="$work/patch-$1.exe" log="$work/pack-$1.log" pid code
+  rm -f "$patch" "$log"
   "$wine" "$program" -pack_patch_data -patch_folder "$(winpath "$folder")" \
     -patch_executable tk.exe -application_patch_version 9.1.0 -compress_level "$level" "${extra[@]}" \
-    -patcher_name "$(winpath "$patch")" </dev/null >"$work/pack.out" 2>&1 &
+    -log "$(winpath "$log")" -patcher_name "$(winpath "$patch")" </dev/null >"$work/pack.out" 2>&1 &
   pid=$!
   for _ in $(seq $((timeout * 10))); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"
-      echo $?
-      rm -f "$patch"
+      code=$?
+      [ "$code" != 0 ] && [ -n "$inspect" ] && keep "$1"
+      echo $code
+      rm -f "$patch" "$log"
       return
     fi
     sleep 0.1
   done
-  [ -n "$inspect" ] && look_at "$1" "$pid"
+  [ -n "$inspect" ] && { look_at "$1" "$pid"; keep "$1"; }
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  rm -f "$patch" "$log"
   echo hung
+}
+
+# keep N: the program's log and output of a pack that failed or hung.
+keep() {
+  mkdir -p "$inspect/run-$1"
+  cp "$work/pack-$1.log" "$work/pack.out" "$inspect/run-$1/" 2>/dev/null
 }
 
 # look_at N PID: winedbg's view of the hung program's threads.
