@@ -14,10 +14,6 @@ echo "== benchmark, quick size (it checks that the benchmark runs, not how fast)
 "$root/bench/run.sh" --quick --mendkit "$root/build/linux/src/mendkit" \
   --out "$root/build/bench/quick.md" || status=1
 echo "== Windows tests under wine64"
-# Wine's window timing on a loaded machine now and then misses a driver's
-# wait (seen once in the driver's own self-test): a failed test gets one
-# more run, and fails the suite only if it fails again.
-"$root/scripts/with-wine.sh" "$root/build/win64/wineprefix" bash -c \
-  'ctest --preset win64 || { echo "== once more, the failed ones"; ctest --preset win64 --rerun-failed; }' ||
-  status=1
+# No test runs twice: a test that fails once is a defect to find and fix.
+"$root/scripts/with-wine.sh" "$root/build/win64/wineprefix" ctest --preset win64 || status=1
 exit $status

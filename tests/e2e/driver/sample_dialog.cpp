@@ -24,8 +24,9 @@
 //             still tell the two windows apart.
 //   Stuck  -> modal dialog "Stuck box" shaped like a message box (static
 //             0xFFFF with SS_NOPREFIX, OK button) whose OK button does
-//             nothing; WM_CLOSE hides it and ends it 2 s later. Afterwards
-//             1002 reads "Stuck done".
+//             nothing; the first WM_CLOSE hides it, a second one (sent to
+//             its handle while hidden) ends it. Afterwards 1002 reads
+//             "Stuck done".
 //   1001   -> (only reachable when forced, the button is disabled) 1002 reads
 //             "Forced".
 //   E&xit  -> EndDialog(2): process exit code 2.
@@ -47,8 +48,10 @@ constexpr WORD kIdStaticNoId = 0xFFFF;
 std::string g_title = "Sample Dialog";
 HINSTANCE g_instance = nullptr;
 
-// The "Stuck box": ignores its OK button; WM_CLOSE only hides it and a timer
-// ends it later, so for a while it exists without being visible.
+// The "Stuck box": ignores its OK button; WM_CLOSE only hides it, so it
+// exists without being visible until a second WM_CLOSE ends it. (A timer
+// would race the test's own steps, each a Wine start that a busy machine
+// can stretch past any fixed delay.)
 INT_PTR CALLBACK stuckProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
@@ -56,12 +59,11 @@ INT_PTR CALLBACK stuckProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
     case WM_COMMAND:
       return TRUE;
     case WM_CLOSE:
-      ShowWindow(hwnd, SW_HIDE);
-      SetTimer(hwnd, 1, 2000, nullptr);
-      return TRUE;
-    case WM_TIMER:
-      KillTimer(hwnd, 1);
-      EndDialog(hwnd, 0);
+      if (IsWindowVisible(hwnd)) {
+        ShowWindow(hwnd, SW_HIDE);
+      } else {
+        EndDialog(hwnd, 0);
+      }
       return TRUE;
     default:
       return FALSE;

@@ -389,7 +389,7 @@ check_eq "dismiss --button 2 presses Cancel" 2 "$(box_field "$out" pressed)"
 check_eq "handler saw IDCANCEL" Warn=2 "$(drv text "$A" 1002 --expect Warn=2)"
 
 # The "Stuck box" looks like a message box but ignores OK; WM_CLOSE hides it
-# and it is destroyed 2 s later.
+# and a second WM_CLOSE, sent to its handle, ends it.
 drv click "$A" 1004
 out=$(drv dismiss 1000 --not "$A")
 rc=$?
@@ -403,8 +403,10 @@ check_eq "box is still shown after the failed dismiss" "Stuck box" \
 drv close "Stuck box"
 drv gone "Stuck box" 300
 check_eq "gone counts a hidden window as still there" 1 $?
-check_eq "the box is hidden meanwhile" 0 \
-  "$(drv list --all | awk -F'\t' '$5 == "Stuck box" { print $3; exit }')"
+stuck=$(drv list --all | awk -F'\t' '$5 == "Stuck box" { print $1 "\t" $3; exit }')
+check_eq "the box is hidden meanwhile" 0 "$(cut -f2 <<<"$stuck")"
+drv close "hwnd:$(cut -f1 <<<"$stuck")"
+check_eq "close by handle reaches a hidden window" 0 $?
 drv gone "Stuck box" 10000
 check_eq "gone once the hidden box is destroyed" 0 $?
 check_eq "handler continued after the stuck box" "Stuck done" \
