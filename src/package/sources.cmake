@@ -2,6 +2,7 @@
 # Each library is included by one file: zstd_stream.cpp and checksum.cpp.
 list(APPEND MENDKIT_PORTABLE_SOURCES
   package/checksum.cpp
+  package/delta_codec.cpp
   package/payload_plan.cpp
   package/payload_writer.cpp
   package/program_image.cpp
