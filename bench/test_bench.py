@@ -239,20 +239,27 @@ class TableTest(unittest.TestCase):
                 self.assertEqual(growth[0][-1], flat)
 
 
-class CompressionTableTest(unittest.TestCase):
-    def test_every_figure_has_a_row_judged_the_right_way_round(self):
+class CompressionReportTest(unittest.TestCase):
+    def test_every_figure_is_judged_the_right_way_round(self):
         import compression
-        results = {"files": 2, "set_bytes": 100, "tar_bytes": 110, "gzip_bytes": 30,
-                   "payload6_bytes": 32, "payload0_bytes": 101, "pigz_s": 1.0, "pack6_s": 1.3,
-                   "pack0_s": 0.1, "install6_s": 1.0, "install0_s": 1.0, "pack6_kib": 5000,
-                   "pack_small_kib": 4900, "install6_kib": 9000, "install_small_kib": 4000,
-                   "small_bytes": 10}
-        rows = [line for line in compression.table(results).splitlines()
-                if line.startswith("| ") and "---" not in line][1:]
-        self.assertEqual([row.split(" | ")[-1] for row in rows],
-                         ["yes |", "no |", "yes |", "yes |", "no |"])
-        results.update(wine_install_s=2.0, wine_xcopy_s=1.0)
-        self.assertIn("| 2.00 | ≤ 1.5 | no |", compression.table(results))
+        mib = 1 << 20
+        results = {
+            "sets": {"a": {"files": 2, "bytes": 100 * mib, "xz": 10 * mib, "zstd": 11 * mib,
+                           "payload19": 10.7 * mib, "pack_s": 13.0, "zstd_s": 10.0,
+                           "pack_kib": 1, "zstd_kib": 1},
+                     "b": {"files": 1, "bytes": mib, "xz": mib, "zstd": mib, "payload19": 1.1 * mib}},
+            "install": {"compressed": (1.3, 150 * 1024, 1.2, 1.4), "raw": (1.0, 1, 0.9, 1.1)},
+            "wine": {"compressed": (1.1, 1, 1, 1), "raw": (1.0, 1, 1, 1)},
+            "levels": [{"level": 3, "payload": mib, "pack_s": 1, "pack_kib": 1, "install_s": 1,
+                        "install_kib": 25 * 1024},
+                       {"level": 19, "payload": mib, "pack_s": 1, "pack_kib": 1, "install_s": 1,
+                        "install_kib": 100 * 1024}]}
+        rows = [line for line in compression.report(results).splitlines()
+                if line.startswith("| ") and "---" not in line and "met |" not in line]
+        met = [cell.strip() for row in rows for cell in row.split("|")
+               if cell.strip() in ("yes", "no")]
+        # payload a, payload b, pack a, Linux install, wine install, memory, levels 3 and 19
+        self.assertEqual(met, ["yes", "no", "no", "no", "yes", "yes", "no", "yes"])
 
 
 if __name__ == "__main__":
