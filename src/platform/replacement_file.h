@@ -11,6 +11,7 @@
 
 namespace mendkit::platform {
 
+class File;
 class FlushPool;
 
 // The target keeps its old content (or stays absent) unless commit()
@@ -39,6 +40,13 @@ class ReplacementFile {
   // is then left behind.
   [[nodiscard]] ErrorCode open(const HeldFolder& folder, const std::string& name) noexcept;
 
+  // As open(), for a target the caller holds already (opened for reading
+  // with writers refused, HeldFolder::open_for_reading): it is not opened
+  // again, the new file takes its permissions from held, and held stays
+  // the caller's, open until the caller closes it.
+  [[nodiscard]] ErrorCode open_over(const HeldFolder& folder, const std::string& name,
+                                    const File& held) noexcept;
+
   // Appends to the new content. A refusal raises FileError naming the target.
   void write(const void* data, std::size_t count);
 
@@ -55,6 +63,8 @@ class ReplacementFile {
 
  private:
   void discard() noexcept;
+  // The temporary file beside the target, under a fresh name.
+  ErrorCode create_temporary() noexcept;
   void close_files() noexcept;
   // After the rename: the temporary file is the target, or it goes.
   ErrorCode settle(ErrorCode renamed) noexcept;
@@ -74,6 +84,7 @@ class ReplacementFile {
   std::string name_;
   std::string temporary_;  // empty once renamed or removed
   std::intptr_t target_ = kClosed;  // the old target, held against other writers
+  bool targetBorrowed_ = false;     // target_ is the caller's, never closed here
   std::intptr_t temporaryFile_ = kClosed;
 };
 
