@@ -21,12 +21,12 @@ std::string ReplacementFile::temporary_name() {
 ReplacementFile::~ReplacementFile() { discard(); }
 
 ErrorCode ReplacementFile::open_over(const HeldFolder& folder, const std::string& name,
-                                     const File& held) noexcept {
+                                     File& held) noexcept {
   discard();
   folder_ = &folder;
   name_ = name;
   target_ = held.handle();
-  targetBorrowed_ = true;
+  held_ = &held;
   const ErrorCode code = create_temporary();
   if (code != error::kSuccess) close_files();
   return code;

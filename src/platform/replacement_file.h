@@ -42,10 +42,11 @@ class ReplacementFile {
 
   // As open(), for a target the caller holds already (opened for reading
   // with writers refused, HeldFolder::open_for_reading): it is not opened
-  // again, the new file takes its permissions from held, and held stays
-  // the caller's, open until the caller closes it.
+  // again, and the new file takes its permissions from held. held stays
+  // open until the commit (or the end of this object), which closes it
+  // right before the rename: no system replaces a file that is open.
   [[nodiscard]] ErrorCode open_over(const HeldFolder& folder, const std::string& name,
-                                    const File& held) noexcept;
+                                    File& held) noexcept;
 
   // Appends to the new content. A refusal raises FileError naming the target.
   void write(const void* data, std::size_t count);
@@ -84,7 +85,7 @@ class ReplacementFile {
   std::string name_;
   std::string temporary_;  // empty once renamed or removed
   std::intptr_t target_ = kClosed;  // the old target, held against other writers
-  bool targetBorrowed_ = false;     // target_ is the caller's, never closed here
+  File* held_ = nullptr;            // the caller's file whose handle target_ is
   std::intptr_t temporaryFile_ = kClosed;
 };
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/errno_codes.h"
+#include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/flush_pool.h"
 
@@ -142,9 +143,13 @@ ErrorCode flush_and_close(std::intptr_t file) noexcept {
 
 void ReplacementFile::close_files() noexcept {
   if (temporaryFile_ != kClosed) ::close(fd_of(temporaryFile_));
-  if (target_ != kClosed && !targetBorrowed_) ::close(fd_of(target_));
+  if (held_ != nullptr) {
+    held_->close();  // the caller's file, and so target_
+  } else if (target_ != kClosed) {
+    ::close(fd_of(target_));
+  }
   temporaryFile_ = target_ = kClosed;
-  targetBorrowed_ = false;
+  held_ = nullptr;
 }
 
 }  // namespace mendkit::platform

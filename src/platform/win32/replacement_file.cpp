@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/flush_pool.h"
 #include "platform/win32/long_path.h"
@@ -184,9 +185,13 @@ ErrorCode flush_and_close(std::intptr_t file) noexcept {
 
 void ReplacementFile::close_files() noexcept {
   if (temporaryFile_ != kClosed) CloseHandle(native(temporaryFile_));
-  if (target_ != kClosed && !targetBorrowed_) CloseHandle(native(target_));
+  if (held_ != nullptr) {
+    held_->close();  // the caller's file, and so target_
+  } else if (target_ != kClosed) {
+    CloseHandle(native(target_));
+  }
   temporaryFile_ = target_ = kClosed;
-  targetBorrowed_ = false;
+  held_ = nullptr;
 }
 
 }  // namespace mendkit::platform
