@@ -47,6 +47,7 @@ int exit_code_for(InstallOutcome outcome) {
     case InstallOutcome::noFolder: return exit_code::kNoInstallation;
     case InstallOutcome::targetRefused: return exit_code::kTargetRefused;
     case InstallOutcome::notEnoughSpace: return exit_code::kNotEnoughSpace;
+    case InstallOutcome::baseDiffers: return exit_code::kBaseDiffers;
     case InstallOutcome::payloadDamaged: break;
   }
   return exit_code::kPayloadDamaged;
@@ -152,7 +153,8 @@ PackRequest MendkitDialog::pack_request() {
                 : platform::own_executable_path(),
           !based,
           state.blockPauseMilliseconds,
-          state.compressLevel};
+          state.compressLevel,
+          state.deltaFrom};
 }
 
 InstallRequest MendkitDialog::install_request() {

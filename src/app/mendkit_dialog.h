@@ -38,7 +38,7 @@ class MendkitDialog {
   DialogView& view() { return *view_; }
 
   // The process's exit code once the dialog has closed: 0, or what ended an
-  // unattended pack (1) or install (10 to 18).
+  // unattended pack (1) or install (10 to 19).
   int exit_code() const { return exitCode_; }
 
   bool OnInitDialog();

@@ -21,6 +21,7 @@ inline constexpr const char* kInstallFolderOption = "-install_folder";
 inline constexpr const char* kLogOption = "-log";
 inline constexpr const char* kPatchBaseOption = "-patch_base";
 inline constexpr const char* kCompressLevelOption = "-compress_level";
+inline constexpr const char* kDeltaFromOption = "-delta_from";
 
 // True for a text of at least two characters that starts with "-" followed
 // by anything but a decimal digit: "-5" and "-" are values, "-x" an option.

@@ -25,6 +25,7 @@ struct DialogState {
   std::string installedExecutable;  // installer: file name of the installed executable
   unsigned blockPauseMilliseconds = 1;  // packer: pause after each data block
   std::optional<int> compressLevel = 0;  // packer: 0 (raw) to 22; none: not a level
+  std::string deltaFrom;            // packer: the folder of the version being patched
   OptionMap options;                // the command line, parsed once
 };
 

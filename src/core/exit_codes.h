@@ -16,6 +16,7 @@ enum : int {
   kRecordNotWritten = 16,
   kNotAPatch = 17,
   kNotEnoughSpace = 18,
+  kBaseDiffers = 19,     // an installed file a delta applies to is not the one it was made for
 };
 
 }  // namespace mendkit::exit_code

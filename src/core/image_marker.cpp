@@ -19,7 +19,7 @@ struct ImageMarker {
 };
 static_assert(offsetof(ImageMarker, capability) == kDataOffsetMarkerLength + 1);
 extern const volatile ImageMarker kImageMarker;
-const volatile ImageMarker kImageMarker = {"patch update data 00000000", "reads: zstd-stream-1"};
+const volatile ImageMarker kImageMarker = {"patch update data 00000000", "reads: zstd-stream-1 delta-1"};
 
 namespace {
 

@@ -25,6 +25,9 @@ inline constexpr const char* kCapabilityPrefix = "reads:";
 // A compressed payload: one zstd stream in flagged data blocks, its records
 // checksummed.
 inline constexpr const char* kStreamPayloadCapability = "zstd-stream-1";
+// A delta record: a delta against the installed file, in data blocks
+// outside the stream, applied after the installed file was checked.
+inline constexpr const char* kDeltaPayloadCapability = "delta-1";
 std::string image_capability_text();
 
 }  // namespace mendkit

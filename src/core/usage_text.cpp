@@ -48,6 +48,10 @@ constexpr Row kOptions[] = {
      "19 for releases; 1-9 pack quickly and the installer needs 8 MiB for its window, 10-22 "
      "pack slowly (19: about a minute per 100 MB) and the installer needs 128 MiB; any other "
      "value ends the pack and writes nothing"},
+    {"-delta_from FOLDER",
+     "packer: the folder of the version being patched; files identical to it are left out, "
+     "changed ones are carried as deltas against it where that is smaller (needs -compress_level "
+     "1 to 22)"},
     {"-help", "show the usage text and end (--help and /? too); it wins over every other option"},
 };
 
@@ -66,6 +70,9 @@ constexpr CodeRow kInstallExitCodes[] = {
     {exit_code::kPayloadDamaged,
      "the payload is unreadable or damaged (offset, own file, header, count, records, a refused "
      "name)"},
+    {exit_code::kBaseDiffers,
+     "a file the patch carries as a delta is missing from the installation or differs from the "
+     "version the patch was made for (nothing was written)"},
     {exit_code::kTargetRefused,
      "a target could not be created or replaced, or a folder on the way to one is a link or "
      "junction"},

@@ -5,7 +5,7 @@
 namespace mendkit {
 
 DecodingThread::DecodingThread(platform::File& file, const PayloadPlan& plan)
-    : decoder_(file, plan), files_(plan.files.size()) {
+    : decoder_(file, plan), files_(plan.whole_count()) {
   for (std::size_t i = 0; i < kBuffers; ++i) {
     buffers_.emplace_back(kBufferSize);
     free_.push_back(i);

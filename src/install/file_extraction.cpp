@@ -7,10 +7,14 @@
 #include "core/reporter.h"
 #include "core/reporting.h"
 #include "install/decoding_thread.h"
+#include "install/delta_bases.h"
 #include "install/install_request.h"
 #include "install/payload_check.h"
 #include "install/target_folders.h"
 #include "package/buffered_file_source.h"
+#include "package/checksum.h"
+#include "package/delta_codec.h"
+#include "package/file_bytes.h"
 #include "package/patch_format.h"
 #include "package/stored_name.h"
 #include "platform/held_folder.h"
@@ -26,12 +30,14 @@ constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
 FileExtraction::FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
                                const PayloadPlan& plan, BufferedFileSource& source,
-                               DecodingThread* decoding, bool flushEachFile)
+                               DecodingThread* decoding, bool flushEachFile,
+                               DeltaBases* bases)
     : request_(request),
       root_(root),
       plan_(plan),
       source_(source),
       decoding_(decoding),
+      bases_(bases),
       folders_(root),
       flushing_(flushEachFile ? std::make_unique<platform::FlushPool>() : nullptr) {
   if (plan.kind == PayloadKind::raw) buffer_.resize(kWriteBufferSize);
@@ -45,6 +51,12 @@ ExtractionResult FileExtraction::extract_file(std::uint32_t index) {
   reporter.debug_log("    Extracting file (" + std::to_string(index + 1) + "/" +
                      std::to_string(plan_.fileCount) + "): " + name + "\n        to: " + target);
   show_progress(index, name, "");
+  const bool delta = file.is_delta() && bases_ != nullptr;
+  if (delta && bases_->state(index) == DeltaBases::State::current) {
+    // Found as the new version by the check: an earlier run put it there.
+    reporter.debug_log("        Already current: " + name);
+    return {};
+  }
   const TargetName parts = split_stored_name(name);
   if (folders_.hold(parts.folders) != platform::error::kSuccess) {
     reporter.debug_log("   Creating folder: " + parent_folder_of(target));
@@ -60,24 +72,29 @@ ExtractionResult FileExtraction::extract_file(std::uint32_t index) {
   if (folder.kind_of(parts.leaf) == platform::EntryKind::file) folder.clear_attributes(parts.leaf);
 
   platform::ReplacementFile output;
-  platform::ErrorCode opened = output.open(folder, parts.leaf);
+  const auto open_output = [&] {
+    return delta ? output.open_over(folder, parts.leaf, bases_->held(index))
+                 : output.open(folder, parts.leaf);
+  };
+  platform::ErrorCode opened = open_output();
   if (opened != platform::error::kSuccess && flushing_) {
     // A payload that names a file twice may find it held by its flush: once
     // every flush is done, the target is free again (asking the pool first
     // whether any is still running would race with the last one ending).
     if (ExtractionResult flushed = finish(); !flushed.error.empty()) return flushed;
-    opened = output.open(folder, parts.leaf);
+    opened = open_output();
   }
   if (opened != platform::error::kSuccess) return refuse_create(target, opened);
-  if (std::string error = decoding_ ? copy_decoded(file, output, index)
-                                    : copy_blocks(file, output, index);
+  if (std::string error = delta       ? apply_delta(file, output, index)
+                          : decoding_ ? copy_decoded(file, output, index)
+                                      : copy_blocks(file, output, index);
       !error.empty()) {
     return {std::move(error)};
   }
-  if (const platform::ErrorCode error =
-          flushing_ ? output.commit(*flushing_) : output.commit(false)) {
-    return refuse_create(target, error);
-  }
+  const platform::ErrorCode committed =
+      flushing_ ? output.commit(*flushing_) : output.commit(false);
+  if (delta) bases_->release(index);
+  if (committed != platform::error::kSuccess) return refuse_create(target, committed);
   return {};
 }
 
@@ -131,6 +148,34 @@ std::string FileExtraction::copy_decoded(const PlannedFile& file,
         return data_block_failure(index);
     }
   }
+}
+
+std::string FileExtraction::apply_delta(const PlannedFile& file,
+                                        platform::ReplacementFile& output, std::uint32_t index) {
+  // The old file in pieces from its held handle, the delta from the
+  // record's blocks; the new content is checked before it replaces the old.
+  if (buffer_.size() < kWriteBufferSize) buffer_.resize(kWriteBufferSize);
+  FileBytes old(bases_->held(index));
+  RecordBytes stored(source_, file);
+  ContentHasher hasher;
+  std::uint64_t produced = 0;
+  try {
+    DeltaDecoder decoder(stored, old, file.size);
+    for (std::size_t got; (got = decoder.read(buffer_)) > 0;) {
+      hasher.update(std::span(buffer_.data(), got));
+      output.write(buffer_.data(), got);
+      produced += got;
+      if (file.size > 0) {
+        const auto percent = std::min<std::uint64_t>(produced * 100 / file.size, 99);
+        show_progress(index, file.storedName, " (" + std::to_string(percent) + "%)");
+      }
+    }
+  } catch (const DeltaError&) {
+    return data_block_failure(index);
+  }
+  // Only a faulty packer, or an old file changed behind its hold, gets here.
+  if (produced != file.size || hasher.digest() != file.contentHash) return data_block_failure(index);
+  return {};
 }
 
 void FileExtraction::show_block_progress(std::uint32_t index, const PlannedFile& file,

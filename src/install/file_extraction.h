@@ -17,6 +17,7 @@ namespace mendkit {
 
 class BufferedFileSource;
 class DecodingThread;
+class DeltaBases;
 struct InstallRequest;
 namespace platform {
 class HeldFolder;
@@ -31,10 +32,14 @@ class FileExtraction {
   // root: the installation folder, held for the run. source: the payload,
   // read for raw plans; decoding: the decoded stream of compressed ones.
   // flushEachFile: each new file is put on disk before finish() returns
-  // (else the caller flushes the whole volume).
+  // (else the caller flushes the whole volume). bases: the delta records'
+  // checked targets; a record already current is counted and left alone,
+  // one to be patched is made from its held old file and the record's
+  // delta, read from source.
   FileExtraction(const InstallRequest& request, const platform::HeldFolder& root,
                  const PayloadPlan& plan, BufferedFileSource& source,
-                 DecodingThread* decoding, bool flushEachFile = true);
+                 DecodingThread* decoding, bool flushEachFile = true,
+                 DeltaBases* bases = nullptr);
 
   // Extracts the planned file index (zero-based) below the installation
   // folder, creating missing folders. The new content goes to a temporary
@@ -53,6 +58,8 @@ class FileExtraction {
                           std::uint32_t index);
   std::string copy_decoded(const PlannedFile& file, platform::ReplacementFile& output,
                            std::uint32_t index);
+  std::string apply_delta(const PlannedFile& file, platform::ReplacementFile& output,
+                          std::uint32_t index);
   ExtractionResult refuse_create(const std::string& target, std::uint32_t code);
   void show_progress(std::uint32_t index, const std::string& storedName,
                      const std::string& suffix);
@@ -63,6 +70,7 @@ class FileExtraction {
   const PayloadPlan& plan_;
   BufferedFileSource& source_;
   DecodingThread* decoding_;
+  DeltaBases* bases_;
   FolderChain folders_;  // the folders of the file before, still held
   // With flushEachFile: the new files, flushed by workers while the next
   // ones are written.

@@ -30,6 +30,7 @@ enum class InstallOutcome {
   versionRefused,    // the version rules refused
   noFolder,          // the installation folder does not exist
   payloadDamaged,    // offset, own file, position, header, count, records, names
+  baseDiffers,       // a file a delta record applies to is missing or another version
   targetRefused,     // a target could not be created or replaced
   notEnoughSpace,    // the volume has no room for the update
 };

@@ -6,6 +6,7 @@
 #include "core/reporting.h"
 #include "install/file_extraction.h"
 #include "install/decoding_thread.h"
+#include "install/delta_bases.h"
 #include "install/header_loading.h"
 #include "install/payload_check.h"
 #include "install/post_update.h"
@@ -38,13 +39,14 @@ InstallResult stop(InstallOutcome outcome, std::string text) { return {outcome, 
 // Extracts the planned files in order; stops at the first one that fails.
 void extract_all(const PayloadPlan& plan, BufferedFileSource& source, platform::File& file,
                  const InstallRequest& request, const platform::HeldFolder& root,
-                 bool flushEachFile, InstallResult& result) {
-  // A compressed payload decodes on its own thread while this one writes.
+                 bool flushEachFile, DeltaBases& bases, InstallResult& result) {
+  // A compressed payload decodes on its own thread while this one writes
+  // (and applies delta records, which are not in the stream).
   std::unique_ptr<DecodingThread> decoding;
-  if (plan.kind == PayloadKind::stream && !plan.files.empty()) {
+  if (plan.kind == PayloadKind::stream && plan.whole_count() > 0) {
     decoding = std::make_unique<DecodingThread>(file, plan);
   }
-  FileExtraction extraction(request, root, plan, source, decoding.get(), flushEachFile);
+  FileExtraction extraction(request, root, plan, source, decoding.get(), flushEachFile, &bases);
   while (result.filesDone < result.filesTotal) {
     ExtractionResult extracted = extraction.extract_file(result.filesDone);
     if (!extracted.error.empty()) {
@@ -144,17 +146,23 @@ void read_patch_data(BufferedFileSource& source, platform::File& file,
   // length, or a record's name and count, per read; the data in between is
   // skipped, never copied.
   if (plan.kind == PayloadKind::raw) source.set_read_ahead(512);
+  // Then the files delta records apply to, each read and hashed (and the
+  // old versions held) before the targets' way and the space are checked.
+  DeltaBases bases;
   if (const PlanFault fault = reader.read_records(plan)) {
     result.finalText = plan_fault_text(fault, root.path());
   } else {
-    const RecordCheck check = check_targets(plan, root, reporter, request.settings);
+    RecordCheck check;
+    if (plan.has_delta()) check = bases.check(plan, root, reporter, request.settings);
+    if (check.error.empty()) check = check_targets(plan, root, reporter, request.settings, &bases);
     result.finalText = check.error;
     if (check.targetRefused) result.outcome = InstallOutcome::targetRefused;
     if (check.spaceShort) result.outcome = InstallOutcome::notEnoughSpace;
+    if (check.baseDiffers) result.outcome = InstallOutcome::baseDiffers;
   }
   if (result.finalText.empty()) {
     source.set_read_ahead(BufferedFileSource::kBufferSize);
-    extract_all(plan, source, file, request, root, flushEachFile, result);
+    extract_all(plan, source, file, request, root, flushEachFile, bases, result);
   }
   if (!result.finalText.empty()) {
     reporter.debug_log("        Failure: " + result.finalText);

@@ -6,6 +6,7 @@
 
 #include "core/reporter.h"
 #include "core/reporting.h"
+#include "install/delta_bases.h"
 #include "install/space_check.h"
 #include "install/target_folders.h"
 #include "package/stored_name.h"
@@ -61,7 +62,8 @@ std::string plan_fault_text(const PlanFault& fault, const std::string& installat
 }
 
 RecordCheck check_targets(const PayloadPlan& plan, const platform::HeldFolder& root,
-                          Reporter& reporter, const ApplicationSettings& settings) {
+                          Reporter& reporter, const ApplicationSettings& settings,
+                          const DeltaBases* bases) {
   const std::string& folder = root.path();
   platform::VolumeSpace space;
   if (root.free_space(space) != platform::error::kSuccess) {
@@ -70,7 +72,15 @@ RecordCheck check_targets(const PayloadPlan& plan, const platform::HeldFolder& r
   SpaceNeeded needed(space.allocationUnit);
   std::set<std::string> newFolders;
   FolderChain chain(root);
-  for (const PlannedFile& file : plan.files) {
+  for (std::size_t index = 0; index < plan.files.size(); ++index) {
+    const PlannedFile& file = plan.files[index];
+    if (const DeltaBases::State state = bases ? bases->state(index) : DeltaBases::State::none;
+        state != DeltaBases::State::none) {
+      // Reached and read already; held against writers, it is replaced by
+      // the rename alone.
+      if (state == DeltaBases::State::patch) needed.add_file(file.size, file.oldSize, true);
+      continue;
+    }
     if (!name_fits_platform(file.storedName)) {
       return refuse_target(target_path_for(folder, file.storedName),
                            platform::error::kFilenameTooLong, reporter, settings);

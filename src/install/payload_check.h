@@ -22,7 +22,10 @@ struct RecordCheck {
   std::string error;
   bool targetRefused = false;
   bool spaceShort = false;  // the volume has no room for the update
+  bool baseDiffers = false; // a delta record's target is not the version it applies to
 };
+
+class DeltaBases;
 
 // The text a fault of the payload's reading ends the run with: the very
 // text extraction would have ended with at that record.
@@ -31,8 +34,11 @@ std::string plan_fault_text(const PlanFault& fault, const std::string& installat
 // Every planned target's way from root: a target that cannot be written
 // where it goes refuses the run as a target that cannot be created would,
 // box and all. Then the volume must have room for what the run writes.
+// bases: the delta records' targets, checked and held already; one that is
+// current takes nothing, one to be patched only its new size.
 RecordCheck check_targets(const PayloadPlan& plan, const platform::HeldFolder& root,
-                          Reporter& reporter, const ApplicationSettings& settings);
+                          Reporter& reporter, const ApplicationSettings& settings,
+                          const DeltaBases* bases = nullptr);
 
 // The refusal of a target that cannot be created or replaced: a box with
 // the system's text for code, and the run's text.

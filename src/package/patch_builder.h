@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/application_settings.h"
+#include "package/patch_naming.h"
 
 namespace mendkit {
 
@@ -35,6 +36,9 @@ struct PackRequest {
   // smaller, compressing on worker threads. None: the "-compress_level"
   // value was no level, and the build refuses to start.
   std::optional<int> compressLevel = 0;
+  // The folder of the version being patched: files identical to its own
+  // are left out, changed ones carried as deltas against them. Empty: none.
+  std::string deltaFrom;
 };
 
 struct PackResult {
@@ -48,17 +52,5 @@ struct PackResult {
 // refusals of the file layer after a file was opened are raised as
 // FileError and end the build where it stands, leaving what was written.
 PackResult build_patch_executable(const PackRequest& request);
-
-// The path a patch executable is written to: patcherName when given, else
-// derived from the program's own path: the version goes before the first "."
-// of the file name (after the name on Linux, whose programs have no
-// extension); without a version, "<short name>  Patch Packer.exe" in the
-// program's folder. Empty when none can be derived.
-std::string patch_output_path(const std::string& ownPath, const std::string& patcherName,
-                              const std::string& updateVersion, const std::string& shortName);
-
-// Empty when a program file of this length can carry a payload: its offset
-// must read back as a positive signed 32-bit value. Otherwise the refusal.
-std::string check_program_file_size(std::uint64_t length, const std::string& path);
 
 }  // namespace mendkit

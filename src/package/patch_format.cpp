@@ -167,4 +167,32 @@ bool StreamRecordFields::decode(std::span<const std::uint8_t> bytes, StreamRecor
   return true;
 }
 
+std::array<std::uint8_t, kDeltaRecordBlockSize> DeltaRecordFields::encode() const {
+  std::array<std::uint8_t, kDeltaRecordBlockSize> bytes{};
+  put_le32(bytes.data(), blockCount);
+  bytes[4] = static_cast<std::uint8_t>(RecordEncoding::delta);
+  bytes[5] = flags;
+  put_le64(bytes.data() + 8, size);
+  std::copy(contentHash.begin(), contentHash.end(), bytes.begin() + 16);
+  put_le64(bytes.data() + 32, oldSize);
+  std::copy(oldHash.begin(), oldHash.end(), bytes.begin() + 40);
+  put_le64(bytes.data() + kDeltaChecksumAt, checksum);
+  return bytes;
+}
+
+bool DeltaRecordFields::decode(std::span<const std::uint8_t> bytes, DeltaRecordFields& fields) {
+  if (bytes.size() != kDeltaRecordBlockSize) return false;
+  if (bytes[4] != static_cast<std::uint8_t>(RecordEncoding::delta)) return false;
+  // A delta is never branch filtered: it is made from the files as they are.
+  if ((bytes[5] & ~kRecordLast) != 0 || bytes[6] != 0 || bytes[7] != 0) return false;
+  fields.blockCount = get_le32(bytes.data());
+  fields.flags = bytes[5];
+  fields.size = get_le64(bytes.data() + 8);
+  std::copy(bytes.begin() + 16, bytes.begin() + 32, fields.contentHash.begin());
+  fields.oldSize = get_le64(bytes.data() + 32);
+  std::copy(bytes.begin() + 40, bytes.begin() + 56, fields.oldHash.begin());
+  fields.checksum = get_le64(bytes.data() + kDeltaChecksumAt);
+  return true;
+}
+
 }  // namespace mendkit

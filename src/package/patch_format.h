@@ -46,6 +46,7 @@ inline constexpr std::array<std::uint8_t, 4> kStreamFormatTag = {'Z', 'S', 'T', 
 
 enum class RecordEncoding : std::uint8_t {
   whole = 1,  // the file's content, compressed in the payload's stream
+  delta = 2,  // a delta against the installed file, in data blocks of its own
 };
 
 inline constexpr std::uint8_t kRecordLast = 0x01;          // the payload's last record
@@ -74,6 +75,26 @@ struct StreamRecordFields {
 
   std::array<std::uint8_t, kStreamRecordBlockSize> encode() const;
   static bool decode(std::span<const std::uint8_t> bytes, StreamRecordFields& fields);
+};
+
+// A delta record's count block, less its length field: the block count,
+// encoding (2), flags (the last-record bit only), the new file's size and
+// hash, the old file's size and hash, and the chained checksum. Its data
+// blocks hold the delta's bytes, outside the payload's stream.
+inline constexpr std::uint32_t kDeltaRecordBlockSize = 64;
+inline constexpr std::size_t kDeltaChecksumAt = kDeltaRecordBlockSize - 8;
+
+struct DeltaRecordFields {
+  std::uint32_t blockCount = 0;
+  std::uint8_t flags = 0;
+  std::uint64_t size = 0;       // the new file's size
+  std::array<std::uint8_t, 16> contentHash{};  // XXH3-128 of the new content
+  std::uint64_t oldSize = 0;    // the installed file the delta applies to
+  std::array<std::uint8_t, 16> oldHash{};
+  std::uint64_t checksum = 0;
+
+  std::array<std::uint8_t, kDeltaRecordBlockSize> encode() const;
+  static bool decode(std::span<const std::uint8_t> bytes, DeltaRecordFields& fields);
 };
 
 // Where a record's checksum sits in its count block's bytes (after the

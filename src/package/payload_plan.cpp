@@ -2,9 +2,11 @@
 // payload, and for compressed ones every stored byte against its checksum.
 #include "package/payload_plan.h"
 
+#include <algorithm>
 #include <array>
 
 #include "package/buffered_file_source.h"
+#include "package/delta_codec.h"
 #include "package/zstd_stream.h"
 
 namespace mendkit {
@@ -13,6 +15,15 @@ std::uint64_t PayloadPlan::total_size() const {
   std::uint64_t total = 0;
   for (const PlannedFile& file : files) total += file.size;
   return total;
+}
+
+bool PayloadPlan::has_delta() const {
+  return std::any_of(files.begin(), files.end(), [](const PlannedFile& f) { return f.is_delta(); });
+}
+
+std::size_t PayloadPlan::whole_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(files.begin(), files.end(), [](const PlannedFile& f) { return !f.is_delta(); }));
 }
 
 namespace {
@@ -134,58 +145,80 @@ PlanFault PayloadReader::read_stream_record(std::uint32_t index, const PayloadPl
   hasher.update(nameBlock);
 
   const PlanFault badCount = fault(Part::blockCount, index, file.storedName);
+  const PlanFault badData = fault(Part::dataBlock, index, file.storedName);
+  // The count block's length tells a whole record (40) from a delta (64).
   std::uint8_t countField[4];
-  std::array<std::uint8_t, kStreamRecordBlockSize> countBytes{};
-  StreamRecordFields fields;
-  if (!read_length_field(source_, countField) || get_le32(countField) != kStreamRecordBlockSize ||
-      source_.read(countBytes.data(), countBytes.size()) != countBytes.size() ||
-      !StreamRecordFields::decode(countBytes, fields)) {
+  std::array<std::uint8_t, kDeltaRecordBlockSize> countBytes{};
+  if (!read_length_field(source_, countField)) return badCount;
+  const std::uint32_t countLength = get_le32(countField);
+  if (countLength != kStreamRecordBlockSize && countLength != kDeltaRecordBlockSize) return badCount;
+  const std::span<std::uint8_t> count(countBytes.data(), countLength);
+  if (source_.read(count.data(), count.size()) != count.size()) return badCount;
+  const bool delta = countLength == kDeltaRecordBlockSize;
+  StreamRecordFields whole;
+  DeltaRecordFields patch;
+  if (delta ? !DeltaRecordFields::decode(count, patch) : !StreamRecordFields::decode(count, whole)) {
     return badCount;
   }
-  const bool last = (fields.flags & kRecordLast) != 0;
+  const std::uint8_t flags = delta ? patch.flags : whole.flags;
+  const bool last = (flags & kRecordLast) != 0;
   if (last != (index + 1 == plan.fileCount)) return badCount;
 
-  const PlanFault badData = fault(Part::dataBlock, index, file.storedName);
-  file.blockCount = fields.blockCount;
+  file.blockCount = delta ? patch.blockCount : whole.blockCount;
   file.dataStart = source_.position();
-  for (std::uint32_t block = 0; block < fields.blockCount; ++block) {
+  if (!read_record_blocks(file.blockCount, !delta, plan, hasher, file)) return badData;
+  hasher.update(countField, sizeof countField);
+  const std::size_t checksumAt = delta ? kDeltaChecksumAt : kRecordChecksumAt;
+  hasher.update(count.data(), checksumAt);
+  const std::uint64_t checksum = delta ? patch.checksum : whole.checksum;
+  if (hasher.digest() != checksum) return badData;
+  // A size beyond what the stored bytes can make is refused here, so no
+  // space is reckoned and no target made for it.
+  const std::uint64_t size = delta ? patch.size : whole.size;
+  const std::uint64_t largest = delta ? largest_delta_output(file.storedBytes, patch.oldSize)
+                                      : file.storedBytes * kLargestDecodeRatio;
+  if (size > largest) return badData;
+  file.size = size;
+  file.branchFilter = !delta && (whole.flags & kRecordBranchFilter) != 0;
+  file.contentHash = delta ? patch.contentHash : whole.contentHash;
+  file.encoding = delta ? RecordEncoding::delta : RecordEncoding::whole;
+  file.oldSize = patch.oldSize;
+  file.oldHash = patch.oldHash;
+  file.last = last;
+  chain_ = checksum;
+  return {};
+}
+
+bool PayloadReader::read_record_blocks(std::uint32_t blockCount, bool inStream,
+                                       const PayloadPlan& plan, ChainHasher& hasher,
+                                       PlannedFile& file) {
+  std::uint8_t field[4];
+  for (std::uint32_t block = 0; block < blockCount; ++block) {
     DataBlockLength length;
-    if (!read_length_field(source_, field)) return badData;
+    if (!read_length_field(source_, field)) return false;
     length.compressed = (get_le32(field) & kStreamBlockFlag) != 0;
     length.stored = get_le32(field) & ~kStreamBlockFlag;
-    const bool lastBlock = block + 1 == fields.blockCount;
+    const bool lastBlock = block + 1 == blockCount;
     if (!length.compressed || length.stored == 0 || length.stored > kDataBlockSize ||
         (!lastBlock && length.stored != kDataBlockSize)) {
-      return badData;
+      return false;
     }
-    if (!frameChecked_) {
+    if (inStream && !frameChecked_) {
       // The stream's first bytes: a frame header whose window is the one
       // the payload declares, read without decoding.
       const std::uint64_t at = source_.position();
       std::array<std::uint8_t, 18> start{};
       const std::size_t got = source_.read(start.data(), std::min<std::size_t>(length.stored, start.size()));
       const auto window = frame_window_log(std::span(start.data(), got));
-      if (!window || *window > plan.windowLog) return badData;
+      if (!window || *window > plan.windowLog) return false;
       source_.seek_to(at);
       frameChecked_ = true;
     }
     hasher.update(field, sizeof field);
-    if (!hash_bytes(source_, length.stored, hasher)) return badData;
+    if (!hash_bytes(source_, length.stored, hasher)) return false;
     file.storedBytes += length.stored;
   }
-  put_le32(countField, kStreamRecordBlockSize);
-  hasher.update(countField, sizeof countField);
-  hasher.update(countBytes.data(), kRecordChecksumAt);
-  if (hasher.digest() != fields.checksum) return badData;
-  // A size beyond what the stored bytes can decode to is refused here, so
-  // no space is reckoned and no target made for it.
-  if (fields.size > file.storedBytes * kLargestDecodeRatio) return badData;
-  file.size = fields.size;
-  file.branchFilter = (fields.flags & kRecordBranchFilter) != 0;
-  file.contentHash = fields.contentHash;
-  file.last = last;
-  chain_ = fields.checksum;
-  return {};
+  return true;
 }
 
 }  // namespace mendkit

@@ -29,6 +29,13 @@ struct PlannedFile {
   bool branchFilter = false;      // x86 branch targets to be made relative again
   ContentHash contentHash{};      // compressed payloads only
   bool last = false;              // the payload's last record
+  // A delta record applies to the installed file of oldSize bytes and
+  // content oldHash; its data blocks hold the delta, not stream bytes.
+  RecordEncoding encoding = RecordEncoding::whole;
+  std::uint64_t oldSize = 0;
+  ContentHash oldHash{};
+
+  bool is_delta() const { return encoding == RecordEncoding::delta; }
 };
 
 struct PayloadPlan {
@@ -38,6 +45,9 @@ struct PayloadPlan {
   std::vector<PlannedFile> files;
 
   std::uint64_t total_size() const;
+  // Whether any record is a delta, and how many records the stream holds.
+  bool has_delta() const;
+  std::size_t whole_count() const;
 };
 
 // What ended the reading of a payload: the part that is damaged, and the
@@ -78,6 +88,10 @@ class PayloadReader {
  private:
   PlanFault read_raw_record(std::uint32_t index, PlannedFile& file);
   PlanFault read_stream_record(std::uint32_t index, const PayloadPlan& plan, PlannedFile& file);
+  // A record's data blocks, each flagged and hashed into hasher; the
+  // stream's frame header is looked at in the first block of a whole record.
+  bool read_record_blocks(std::uint32_t blockCount, bool inStream, const PayloadPlan& plan,
+                          ChainHasher& hasher, PlannedFile& file);
 
   BufferedFileSource& source_;
   NameRules rules_;

@@ -3,6 +3,9 @@
 list(APPEND MENDKIT_PORTABLE_SOURCES
   package/checksum.cpp
   package/delta_codec.cpp
+  package/delta_encoding.cpp
+  package/file_bytes.cpp
+  package/pack_plan.cpp
   package/payload_plan.cpp
   package/payload_writer.cpp
   package/program_image.cpp

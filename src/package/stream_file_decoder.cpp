@@ -10,13 +10,21 @@
 namespace mendkit {
 
 StreamFileDecoder::StreamFileDecoder(platform::File& file, const PayloadPlan& plan)
-    : source_(file), plan_(plan), decoder_(plan.windowLog) {}
+    : source_(file), plan_(plan), decoder_(plan.windowLog) {
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    if (!plan.files[i].is_delta()) lastWhole_ = i;
+  }
+}
 
 StreamFileDecoder::~StreamFileDecoder() = default;
 
 StreamFileDecoder::Outcome StreamFileDecoder::decode_next(DecodeTarget& target) {
+  // Delta records are not in the stream: the writing thread applies them.
+  while (next_ < plan_.files.size() && plan_.files[next_].is_delta()) ++next_;
   if (next_ >= plan_.files.size()) return Outcome::damaged;
   const PlannedFile& file = plan_.files[next_++];
+  // The frame ends with the stream's last file, whatever records follow it.
+  const bool endsFrame = next_ - 1 == lastWhole_;
   source_.seek_to(file.dataStart);
   ContentHasher hasher;
   X86BranchDecoder filter;
@@ -89,7 +97,7 @@ StreamFileDecoder::Outcome StreamFileDecoder::decode_next(DecodeTarget& target) 
   }
   // The file's bytes are done: the stream must have given all of it, and
   // ended its frame exactly with the payload's last file.
-  if (frameEnded != file.last || produced != file.size) return Outcome::damaged;
+  if (frameEnded != endsFrame || produced != file.size) return Outcome::damaged;
   hand_over(true);
   if (hasher.digest() != file.contentHash) return Outcome::damaged;
   return Outcome::decoded;

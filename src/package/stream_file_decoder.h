@@ -41,7 +41,8 @@ class StreamFileDecoder {
     damaged,  // the stream fails, or gives other content than planned
     stopped,  // the target handed out no buffer
   };
-  // Decodes the plan's files in order, one per call.
+  // Decodes the plan's whole files in order, one per call; delta records
+  // are passed over.
   Outcome decode_next(DecodeTarget& target);
 
  private:
@@ -49,6 +50,7 @@ class StreamFileDecoder {
   const PayloadPlan& plan_;
   StreamDecoder decoder_;
   std::size_t next_ = 0;
+  std::size_t lastWhole_ = 0;  // the record whose data ends the frame
 };
 
 }  // namespace mendkit

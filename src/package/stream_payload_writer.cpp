@@ -94,9 +94,9 @@ void StreamPayloadWriter::begin_file(const std::string& storedName) {
   sink_.write(name.bytes().data(), name.bytes().size());
 }
 
-std::uint64_t StreamPayloadWriter::write_content(std::uint64_t size, bool last,
-                                                 const ReadContent& read,
-                                                 const BlockWritten& written) {
+std::uint64_t StreamPayloadWriter::write_whole(std::uint64_t size, bool last, bool endsStream,
+                                               const ReadContent& read,
+                                               const BlockWritten& written) {
   ChainHasher& hasher = record_;
   const std::uint64_t countAt = sink_.written();
   StreamRecordFields fields;
@@ -126,7 +126,7 @@ std::uint64_t StreamPayloadWriter::write_content(std::uint64_t size, bool last,
     if (got < chunk_.size()) break;
   }
   if (filtered) encoder_.compress(filter.finish(), cutter);
-  if (last) {
+  if (endsStream) {
     encoder_.end(cutter);
   } else {
     encoder_.flush(cutter);
@@ -146,6 +146,39 @@ std::uint64_t StreamPayloadWriter::write_content(std::uint64_t size, bool last,
   count = fields.encode();
   sink_.overwrite(countAt + 4, count.data(), count.size());
   return total;
+}
+
+void StreamPayloadWriter::write_delta(const EncodedDelta& delta, bool last,
+                                      const std::function<void()>& written) {
+  // The checksum covers the blocks before the count block that precedes
+  // them, so it is made first and the record written in one go.
+  const std::span<const std::uint8_t> stored(delta.stored);
+  std::uint8_t field[4];
+  for (std::size_t at = 0; at < stored.size(); at += kDataBlockSize) {
+    const std::size_t length = std::min<std::size_t>(kDataBlockSize, stored.size() - at);
+    put_le32(field, static_cast<std::uint32_t>(length) | kStreamBlockFlag);
+    record_.update(field, sizeof field);
+    record_.update(stored.subspan(at, length));
+  }
+  DeltaRecordFields fields;
+  fields.blockCount = block_count_for(stored.size());
+  fields.flags = last ? kRecordLast : 0;
+  fields.size = delta.size;
+  fields.contentHash = delta.contentHash;
+  fields.oldSize = delta.oldSize;
+  fields.oldHash = delta.oldHash;
+  auto count = fields.encode();
+  put_le32(field, kDeltaRecordBlockSize);
+  record_.update(field, sizeof field);
+  record_.update(count.data(), kDeltaChecksumAt);
+  fields.checksum = chain_ = record_.digest();
+  count = fields.encode();
+  write_block(sink_, count.data(), kDeltaRecordBlockSize);
+  for (std::size_t at = 0; at < stored.size(); at += kDataBlockSize) {
+    const std::size_t length = std::min<std::size_t>(kDataBlockSize, stored.size() - at);
+    write_stream_block(sink_, stored.data() + at, static_cast<std::uint32_t>(length));
+    written();
+  }
 }
 
 }  // namespace mendkit

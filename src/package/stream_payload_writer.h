@@ -9,6 +9,7 @@
 
 #include "package/byte_stream.h"
 #include "package/checksum.h"
+#include "package/delta_encoding.h"
 #include "package/patch_format.h"
 #include "package/payload_writer.h"
 #include "package/zstd_stream.h"
@@ -27,7 +28,18 @@ class StreamPayloadWriter final : public PayloadWriter {
   // the stream, flushed at its end; the last file ends the stream. The
   // progress after each block is the share of the content read so far.
   std::uint64_t write_content(std::uint64_t size, bool last, const ReadContent& read,
-                              const BlockWritten& written) override;
+                              const BlockWritten& written) override {
+    return write_whole(size, last, last, read, written);
+  }
+  // The same, where delta records may follow the stream's last file:
+  // endsStream ends the stream with this file, last flags the payload's
+  // last record.
+  std::uint64_t write_whole(std::uint64_t size, bool last, bool endsStream, const ReadContent& read,
+                            const BlockWritten& written);
+  // A delta record after its name: the count block with the old and new
+  // files' sizes and hashes, then the delta's bytes in flagged data blocks
+  // outside the stream.
+  void write_delta(const EncodedDelta& delta, bool last, const std::function<void()>& written);
 
  private:
   class BlockCutter;

@@ -23,6 +23,10 @@ inline constexpr int kHighestStreamLevel = 22;
 // The largest window an installer accepts, whatever a payload declares.
 inline constexpr int kLargestWindowLog = 27;
 inline constexpr int kSmallestWindowLog = 10;
+// A payload with delta records keeps its stream's window to 32 MiB, so its
+// installer (window, decoded buffers, the payload's mapped window and the
+// delta decoder) stays within 64 MiB at every level.
+inline constexpr int kDeltaPayloadWindowLog = 25;
 
 // Levels 1 to 9 keep an 8 MiB window: quick packs, small installers. From
 // 10 on the window is 128 MiB with long-distance matching, so a file finds

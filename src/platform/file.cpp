@@ -20,6 +20,12 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+void File::adopt(std::intptr_t handle, std::string path) noexcept {
+  close();
+  handle_ = handle;
+  path_ = std::move(path);
+}
+
 void File::raise(ErrorCode code) const {
   throw FileError(file_error_cause_for(code), path_, code);
 }

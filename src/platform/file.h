@@ -53,6 +53,9 @@ class File {
   [[nodiscard]] ErrorCode open(const std::string& path, OpenMode mode) noexcept;
   bool is_open() const noexcept { return handle_ != kClosed; }
   void close() noexcept;
+  // Takes over a handle the system opened elsewhere (a held folder opens
+  // files by name within it); path names it in messages.
+  void adopt(std::intptr_t handle, std::string path) noexcept;
 
   // Reads up to count bytes; fewer only at the end of the file.
   std::size_t read(void* buffer, std::size_t count);

@@ -11,6 +11,8 @@
 
 namespace mendkit::platform {
 
+class File;
+
 // What stands at a name in a folder, the entry itself (a link is not followed).
 enum class EntryKind { none, file, folder, link, special };
 
@@ -47,6 +49,12 @@ class HeldFolder {
   // replacement would fail with, or kSuccess.
   [[nodiscard]] ErrorCode check_replaceable(const std::string& name) const;
   [[nodiscard]] ErrorCode free_space(VolumeSpace& space) const;
+  // Opens the regular file name for reading into file, never through a
+  // link, sharing it with readers only (on Windows also with a rename over
+  // it), so nobody writes it while it is held. A link, folder or special
+  // file there is refused with error::kAccessDenied; one held by a writer
+  // with error::kSharingViolation.
+  [[nodiscard]] ErrorCode open_for_reading(const std::string& name, File& file) const;
   // Gives the regular file name owner write (Linux) or no attributes
   // (Windows), when it lacks them; a refusal raises FileError naming it.
   void clear_attributes(const std::string& name) const;

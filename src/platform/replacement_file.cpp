@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include "platform/file.h"
+
 namespace mendkit::platform {
 
 std::string ReplacementFile::temporary_name() {
@@ -17,6 +19,18 @@ std::string ReplacementFile::temporary_name() {
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
+
+ErrorCode ReplacementFile::open_over(const HeldFolder& folder, const std::string& name,
+                                     File& held) noexcept {
+  discard();
+  folder_ = &folder;
+  name_ = name;
+  target_ = held.handle();
+  held_ = &held;
+  const ErrorCode code = create_temporary();
+  if (code != error::kSuccess) close_files();
+  return code;
+}
 
 void ReplacementFile::discard() noexcept {
   close_files();

@@ -11,6 +11,7 @@
 
 namespace mendkit::platform {
 
+class File;
 class FlushPool;
 
 // The target keeps its old content (or stays absent) unless commit()
@@ -39,6 +40,14 @@ class ReplacementFile {
   // is then left behind.
   [[nodiscard]] ErrorCode open(const HeldFolder& folder, const std::string& name) noexcept;
 
+  // As open(), for a target the caller holds already (opened for reading
+  // with writers refused, HeldFolder::open_for_reading): it is not opened
+  // again, and the new file takes its permissions from held. held stays
+  // open until the commit (or the end of this object), which closes it
+  // right before the rename: no system replaces a file that is open.
+  [[nodiscard]] ErrorCode open_over(const HeldFolder& folder, const std::string& name,
+                                    File& held) noexcept;
+
   // Appends to the new content. A refusal raises FileError naming the target.
   void write(const void* data, std::size_t count);
 
@@ -55,6 +64,8 @@ class ReplacementFile {
 
  private:
   void discard() noexcept;
+  // The temporary file beside the target, under a fresh name.
+  ErrorCode create_temporary() noexcept;
   void close_files() noexcept;
   // After the rename: the temporary file is the target, or it goes.
   ErrorCode settle(ErrorCode renamed) noexcept;
@@ -74,6 +85,7 @@ class ReplacementFile {
   std::string name_;
   std::string temporary_;  // empty once renamed or removed
   std::intptr_t target_ = kClosed;  // the old target, held against other writers
+  File* held_ = nullptr;            // the caller's file whose handle target_ is
   std::intptr_t temporaryFile_ = kClosed;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end on Linux: a volume too small or short of inodes refuses the
 # update before anything is written, and a run killed at any moment leaves
-# every file whole and the record old until a run completes.
+# every file whole and the record old until a run completes, for a patch of
+# whole files and for a delta patch.
 # Usage: linux_preflight_test.sh MENDKIT SAMPLE WORK
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,9 +20,11 @@ umask 022
 export MENDKIT_REGISTRY_DIR="$work/registry" MENDKIT_PROGRAM_FILES="$work/programs"
 cp "$mendkit" "$work/packer"
 
-pack() { # FOLDER OUTPUT
-  "$work/packer" -pack_patch_data -patch_folder "$1" -patch_executable tk.exe -block_pause_ms 0 \
-    -application_patch_version 9.1.0 -patcher_name "$2" </dev/null >"$work/out" 2>&1
+pack() { # FOLDER OUTPUT [OPTION VALUE]...
+  local folder=$1 output=$2
+  shift 2
+  "$work/packer" -pack_patch_data -patch_folder "$folder" -patch_executable tk.exe -block_pause_ms 0 \
+    -application_patch_version 9.1.0 -patcher_name "$output" "$@" </dev/null >"$work/out" 2>&1
 }
 install() { # PATCH FOLDER: the exit status of an unattended install into FOLDER
   timeout 60 "$1" -install_patch_data -install_folder "$2" </dev/null >"$work/out" 2>"$work/err"
@@ -54,47 +57,66 @@ else
   echo "# (no mount namespace here: the small volumes are not staged)"
 fi
 
+# kill_sweep LABEL PATCH OLD UPDATE: runs of PATCH over an installation of
+# OLD killed at random moments leave every file old or new, the record old
+# until a run completes, and a run after them installs UPDATE.
+kill_sweep() {
+  local label=$1 patch=$2 old=$3 update=$4 game="$work/kill/game"
+  local files kill runner new file name torn=0 early=0 recorded=0 partial=0
+  files=$(ls "$update" | wc -l)
+  fresh() { rm -rf "$game" "$work/registry" && mkdir -p "$game" && cp -p "$old"/* "$game/"; }
+  fresh
+  RANDOM=2009
+  record_key="$work/registry/HKEY_LOCAL_MACHINE/SOFTWARE/LARKMOOR LTD/INSTALLS/TK2009/.key"
+  for kill in $(seq 1 12); do
+    "$patch" -install_patch_data -install_folder "$game" </dev/null >/dev/null 2>&1 &
+    runner=$!
+    sleep "$(printf '0.%03d' $((RANDOM % 70)))"
+    { kill -9 "$runner" && wait "$runner"; } 2>/dev/null
+    new=0
+    for file in "$update"/*; do
+      name=${file##*/}
+      if cmp -s "$file" "$game/$name"; then
+        new=$((new + 1))
+      elif ! cmp -s "$old/$name" "$game/$name"; then
+        torn=$((torn + 1))
+      fi
+    done
+    [ "$new" -gt 0 ] && [ "$new" -lt "$files" ] && partial=$((partial + 1))
+    echo "# $label, kill $kill: $new of $files files new"
+    # The record may name the new version only once every file is in place.
+    if grep -a -q -F 9.1.0 "$record_key" 2>/dev/null; then
+      recorded=$((recorded + 1))
+      [ "$new" -eq "$files" ] || early=$((early + 1))
+      fresh
+    fi
+  done
+  expect_eq "$label: no torn file after 12 kills" "$torn" "0"
+  expect_eq "$label: the record named 9.1.0 only after a completed run" "$early" "0"
+  echo "# ($recorded of 12 runs recorded the update before their kill, $partial stopped midway)"
+  install "$patch" "$game"
+  expect_eq "$label: the next run completes" "$?" "0"
+  expect_installed "$label: after the kills: installed" "$update" "$game"
+  expect_eq "$label: no temporary left" "$(temporaries "$game")" "0"
+}
+
 echo "# a run killed at any moment: every file whole, the record old until a run completes"
-old="$work/kill-old" update="$work/kill-update" game="$work/kill/game"
+old="$work/kill-old" update="$work/kill-update"
 mkdir -p "$old" "$update"
 cp "$sample/installed/tk.exe" "$old/tk.exe" && cp "$sample/update/tk.exe" "$update/tk.exe"
 for i in $(seq 1 60); do
   random_file "$old/f$i.bin" 262144 && random_file "$update/f$i.bin" 262144
 done
 pack "$update" "$work/kill-patch"
-fresh() { rm -rf "$game" "$work/registry" && mkdir -p "$game" && cp -p "$old"/* "$game/"; }
-fresh
-RANDOM=2009
-torn=0 early=0 recorded=0 partial=0
-record_key="$work/registry/HKEY_LOCAL_MACHINE/SOFTWARE/LARKMOOR LTD/INSTALLS/TK2009/.key"
-for kill in $(seq 1 12); do
-  "$work/kill-patch" -install_patch_data -install_folder "$game" </dev/null >/dev/null 2>&1 &
-  runner=$!
-  sleep "$(printf '0.%03d' $((RANDOM % 70)))"
-  { kill -9 "$runner" && wait "$runner"; } 2>/dev/null
-  new=0
-  for file in "$update"/*; do
-    name=${file##*/}
-    if cmp -s "$file" "$game/$name"; then
-      new=$((new + 1))
-    elif ! cmp -s "$old/$name" "$game/$name"; then
-      torn=$((torn + 1))
-    fi
-  done
-  [ "$new" -gt 0 ] && [ "$new" -lt 61 ] && partial=$((partial + 1))
-  echo "# kill $kill: $new of 61 files new"
-  # The record may name the new version only once every file is in place.
-  if grep -a -q -F 9.1.0 "$record_key" 2>/dev/null; then
-    recorded=$((recorded + 1))
-    [ "$new" -eq 61 ] || early=$((early + 1))
-    fresh
-  fi
+kill_sweep "whole files" "$work/kill-patch" "$old" "$update"
+
+echo "# the same for a delta patch: each file patched from its old version, or already new"
+delta="$work/kill-delta"
+cp -r "$old" "$delta" && cp "$sample/update/tk.exe" "$delta/tk.exe"
+for i in $(seq 1 60); do
+  printf 'changed in 9.1.0' | dd of="$delta/f$i.bin" bs=1 seek=$((i * 4000)) conv=notrunc status=none
 done
-expect_eq "no torn file after 12 kills" "$torn" "0"
-expect_eq "the record named 9.1.0 only after a completed run" "$early" "0"
-echo "# ($recorded of 12 runs recorded the update before their kill, $partial stopped midway)"
-install "$work/kill-patch" "$game"
-expect_eq "the next run completes" "$?" "0"
-expect_installed "after the kills: installed" "$update" "$game"
-expect_eq "no temporary left" "$(temporaries "$game")" "0"
+pack "$delta" "$work/kill-delta-patch" -compress_level 3 -delta_from "$old"
+expect_eq "delta patch packed" "$(grep -c 'status 1: Completed - 61 files' "$work/out")" "1"
+kill_sweep "delta" "$work/kill-delta-patch" "$old" "$delta"
 finish

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/errno_codes.h"
+#include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/posix/listing_order.h"
 
@@ -132,6 +133,28 @@ ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
                                                              : error::kSharingViolation;
   ::close(fd);
   return code;
+}
+
+ErrorCode HeldFolder::open_for_reading(const std::string& name, File& file) const {
+  if (!is_plain_name(name)) return error::kInvalidName;
+  const int fd =
+      ::openat(fd_of(handle_), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP || errno == ENXIO ? error::kAccessDenied : last_error();
+  struct stat info {};
+  ErrorCode code = error::kSuccess;
+  if (::fstat(fd, &info) != 0) {
+    code = last_error();
+  } else if (!S_ISREG(info.st_mode)) {
+    code = error::kAccessDenied;
+  } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    code = error::kSharingViolation;  // a writer of this program holds it
+  }
+  if (code != error::kSuccess) {
+    ::close(fd);
+    return code;
+  }
+  file.adopt(fd, path_of(name));
+  return error::kSuccess;
 }
 
 ErrorCode HeldFolder::free_space(VolumeSpace& space) const {

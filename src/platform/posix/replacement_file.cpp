@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/errno_codes.h"
+#include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/flush_pool.h"
 
@@ -58,10 +59,16 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
     case EntryKind::link:  // replaced by the rename, never opened
     case EntryKind::none: break;
   }
+  const ErrorCode code = create_temporary();
+  if (code != error::kSuccess) close_files();
+  return code;
+}
+
+ErrorCode ReplacementFile::create_temporary() noexcept {
   // A clash with an existing name (astronomically unlikely) draws again.
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string temporary = temporary_name();
-    const int fd = ::openat(folder_fd(folder), temporary.c_str(),
+    const int fd = ::openat(folder_fd(*folder_), temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       temporaryFile_ = fd;
@@ -70,9 +77,7 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
     }
     if (errno != EEXIST) break;
   }
-  const ErrorCode code = last_error();
-  close_files();
-  return code;
+  return last_error();
 }
 
 void ReplacementFile::write(const void* data, std::size_t count) {
@@ -138,8 +143,13 @@ ErrorCode flush_and_close(std::intptr_t file) noexcept {
 
 void ReplacementFile::close_files() noexcept {
   if (temporaryFile_ != kClosed) ::close(fd_of(temporaryFile_));
-  if (target_ != kClosed) ::close(fd_of(target_));
+  if (held_ != nullptr) {
+    held_->close();  // the caller's file, and so target_
+  } else if (target_ != kClosed) {
+    ::close(fd_of(target_));
+  }
   temporaryFile_ = target_ = kClosed;
+  held_ = nullptr;
 }
 
 }  // namespace mendkit::platform

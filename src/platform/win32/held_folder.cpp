@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/entry_attributes.h"
+#include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/win32/long_path.h"
 
@@ -163,6 +164,31 @@ ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(handle);
+  return ERROR_SUCCESS;
+}
+
+ErrorCode HeldFolder::open_for_reading(const std::string& name, File& file) const {
+  if (!is_plain_name(name)) return ERROR_INVALID_NAME;
+  // Readers and a rename over it are shared, writers are not; READ_CONTROL
+  // lets the replacement take the old file's security from this handle.
+  const HANDLE handle =
+      CreateFileW(system_path_of(name).c_str(), GENERIC_READ | READ_CONTROL,
+                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD attributes = 0;
+  ErrorCode code = ERROR_SUCCESS;
+  if (!attributes_of(handle, attributes)) {
+    code = GetLastError();
+  } else if (kind_from_attributes(attributes) != EntryKind::file ||
+             GetFileType(handle) != FILE_TYPE_DISK) {
+    code = ERROR_ACCESS_DENIED;
+  }
+  if (code != ERROR_SUCCESS) {
+    CloseHandle(handle);
+    return code;
+  }
+  file.adopt(reinterpret_cast<std::intptr_t>(handle), path_of(name));
   return ERROR_SUCCESS;
 }
 

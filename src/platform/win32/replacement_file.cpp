@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/flush_pool.h"
 #include "platform/win32/long_path.h"
@@ -83,12 +84,18 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
     case EntryKind::link:  // replaced by the rename, never opened
     case EntryKind::none: break;
   }
+  const ErrorCode code = create_temporary();
+  if (code != ERROR_SUCCESS) close_files();
+  return code;
+}
+
+ErrorCode ReplacementFile::create_temporary() noexcept {
   // A clash with an existing name (astronomically unlikely) draws again.
   ErrorCode code = ERROR_SUCCESS;
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string temporary = temporary_name();
     const HANDLE created =
-        CreateFileW(folder.system_path_of(temporary).c_str(),
+        CreateFileW(folder_->system_path_of(temporary).c_str(),
                     GENERIC_WRITE | WRITE_DAC | WRITE_OWNER | DELETE, 0, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (created != INVALID_HANDLE_VALUE) {
@@ -99,7 +106,6 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
     code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
   }
-  close_files();
   return code;
 }
 
@@ -179,8 +185,13 @@ ErrorCode flush_and_close(std::intptr_t file) noexcept {
 
 void ReplacementFile::close_files() noexcept {
   if (temporaryFile_ != kClosed) CloseHandle(native(temporaryFile_));
-  if (target_ != kClosed) CloseHandle(native(target_));
+  if (held_ != nullptr) {
+    held_->close();  // the caller's file, and so target_
+  } else if (target_ != kClosed) {
+    CloseHandle(native(target_));
+  }
   temporaryFile_ = target_ = kClosed;
+  held_ = nullptr;
 }
 
 }  // namespace mendkit::platform

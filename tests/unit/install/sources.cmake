@@ -8,6 +8,7 @@ list(APPEND MENDKIT_UNIT_TEST_SOURCES
   unit/install/compressed_payload_test.cpp
   unit/install/confined_name_test.cpp
   unit/install/damaged_payload_test.cpp
+  unit/install/delta_install_test.cpp
   unit/install/file_extraction_test.cpp
   unit/install/install_fixture.cpp
   unit/install/install_run_test.cpp
