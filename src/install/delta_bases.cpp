@@ -2,11 +2,13 @@
 // XXH3-128, before anything is written.
 #include "install/delta_bases.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "install/target_folders.h"
 #include "package/checksum.h"
 #include "platform/held_folder.h"
+#include "platform/process.h"
 
 namespace mendkit {
 
@@ -36,6 +38,11 @@ RecordCheck DeltaBases::check(const PayloadPlan& plan, const platform::HeldFolde
   states_.assign(plan.files.size(), State::none);
   held_.clear();
   held_.resize(plan.files.size());
+  // Every old file stays open until it is replaced: a patch of thousands
+  // of changed files must not run out of descriptors half way.
+  platform::allow_open_files(static_cast<std::size_t>(
+      std::count_if(plan.files.begin(), plan.files.end(),
+                    [](const PlannedFile& file) { return file.is_delta(); })));
   FolderChain chain(root);
   std::vector<std::uint8_t> buffer;
   struct Unopened {

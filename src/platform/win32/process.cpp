@@ -12,4 +12,6 @@ std::string own_executable_path() {
   return std::string(buffer, length);
 }
 
+void allow_open_files(std::size_t) {}
+
 }  // namespace mendkit::platform
