@@ -16,6 +16,7 @@ enum : int {
   kRecordNotWritten = 16,
   kNotAPatch = 17,
   kNotEnoughSpace = 18,
+  kNoDialog = 20,         // the dialog was needed but could not be shown
 };
 
 }  // namespace mendkit::exit_code
