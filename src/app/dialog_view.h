@@ -33,6 +33,9 @@ class DialogView : public Reporter, public FilePrompt {
   // Runs action once the dialog is shown and waits for input (Windows:
   // through a posted message; the console: right after initialisation).
   virtual void defer(std::function<void()> action) = 0;
+  // True for the view of a run without a window: nobody sees its texts or
+  // could press OK in a box.
+  virtual bool windowless() const { return false; }
 };
 
 }  // namespace mendkit

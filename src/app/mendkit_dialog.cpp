@@ -1,7 +1,6 @@
 // The main dialog: initialisation order, the buttons and the details shown.
 #include "app/mendkit_dialog.h"
 
-#include "app/guarded_dispatch.h"
 #include "app/running_application.h"
 #include "app/window_title.h"
 #include "core/application_settings.h"
@@ -10,7 +9,6 @@
 #include "install/version_rules.h"
 #include "package/data_offset_marker.h"
 #include "platform/file.h"
-#include "platform/directory.h"
 #include "platform/path_separator.h"
 #include "platform/process.h"
 #include "records/install_folder.h"
@@ -39,36 +37,19 @@ std::string absolute_folder(const std::string& folder) {
 
 }  // namespace
 
-int exit_code_for(InstallOutcome outcome) {
-  switch (outcome) {
-    case InstallOutcome::completed: return exit_code::kDone;
-    case InstallOutcome::recordNotWritten: return exit_code::kRecordNotWritten;
-    case InstallOutcome::versionRefused: return exit_code::kVersionRefused;
-    case InstallOutcome::noFolder: return exit_code::kNoInstallation;
-    case InstallOutcome::targetRefused: return exit_code::kTargetRefused;
-    case InstallOutcome::notEnoughSpace: return exit_code::kNotEnoughSpace;
-    case InstallOutcome::baseDiffers: return exit_code::kBaseDiffers;
-    case InstallOutcome::payloadDamaged: break;
-  }
-  return exit_code::kPayloadDamaged;
-}
-
 MendkitDialog::MendkitDialog(int argc, const char* const* argv, DialogRuns& runs) : runs_(runs) {
   parse_command_line(state.options, argc, argv);
-  unattendedInstall_ = has_option(state.options, kInstallPatchDataOption);
 }
 
 void MendkitDialog::attach(DialogView& view) {
   const std::string log =
       has_option(state.options, kLogOption) ? get_option_value(state.options, kLogOption, 0) : "";
-  reporting_.emplace(view, unattendedInstall_, log);
+  reporting_.reset();  // a log file is open once at a time
+  reporting_.emplace(view, has_option(state.options, kInstallPatchDataOption), log);
   view_ = &*reporting_;
 }
 
 bool MendkitDialog::OnInitDialog() {
-  // Queued first, so an unattended install ends the program even when
-  // initialisation itself is ended by a file error.
-  if (unattendedInstall_) view_->defer([this] { run_unattended_install(); });
   ApplicationSettings& settings = app_settings();
   settings.recompute_default_folder_sub_path();
   state.packerMode = marker_selects_packer(settings.dataOffsetMarker);
@@ -85,7 +66,6 @@ bool MendkitDialog::OnInitDialog() {
   view_->set_window_icons();
   refresh_details();
   initialised_ = true;
-  if (state.packerMode && state.autoPack && !unattendedInstall_) run_automatic_pack();
   return true;
 }
 
@@ -129,16 +109,6 @@ bool MendkitDialog::warn_if_application_running() {
   return true;
 }
 
-void MendkitDialog::run_automatic_pack() {
-  state.updateVersion = get_update_version();
-  const PackResult result = runs_.build_patch_executable(pack_request());
-  state.filesDone = result.filesDone;
-  state.filesTotal = result.filesTotal;
-  set_status_lines(result.finalText, "");
-  exitCode_ = result.built ? exit_code::kDone : exit_code::kPackFailed;
-  if (result.built) view_->close_dialog();
-}
-
 // "-patch_base FILE" packs onto another program, such as the Windows release
 // program on a Linux build machine.
 PackRequest MendkitDialog::pack_request() {
@@ -168,50 +138,25 @@ InstallRequest MendkitDialog::install_request() {
           state.digitalPartner};
 }
 
-// What keeps an unattended install from starting, or 0. An administrator's
-// script must not replace files under a running application either.
-int MendkitDialog::unattended_refusal() const {
-  if (state.packerMode) return exit_code::kNotAPatch;
-  if (state.installationFolder.empty() || !platform::entry_exists(state.installationFolder)) {
-    return exit_code::kNoInstallation;
-  }
-  if (!check_update_version().empty()) return exit_code::kVersionRefused;
-  if (applicationRunning_) return exit_code::kApplicationRunning;
-  return exit_code::kDone;
-}
-
-// Presses Update once the dialog is shown, then ends the program with the
-// run's exit code. A file error that ended initialisation or the run was
-// already reported (as a record: no box waits in this mode).
-void MendkitDialog::run_unattended_install() {
-  exitCode_ = initialised_ ? unattended_refusal() : exit_code::kFileError;
-  if (exitCode_ == exit_code::kDone) {
-    try {
-      OnOK();
-      exitCode_ = exit_code_for(lastInstall_);
-    } catch (const platform::FileError& error) {
-      view_->stop_box(error.message(), program_title());
-      exitCode_ = exit_code::kFileError;
-    }
-  }
-  if (reporting_->stop_box_shown()) exitCode_ = exit_code::kFileError;
-  view_->close_dialog();
-}
-
-void MendkitDialog::OnOK() {
+BuildResult MendkitDialog::build() {
+  BuildResult built;
   std::string result;
   if (state.packerMode) {
     const PackResult pack = runs_.build_patch_executable(pack_request());
     state.filesDone = pack.filesDone;
     state.filesTotal = pack.filesTotal;
+    built.packed = pack.built;
     result = pack.finalText;
   } else {
-    result = build_in_installer_mode();
+    const InstallResult install = build_in_installer_mode();
+    built.installed = install.outcome;
+    result = install.finalText;
   }
   set_status_lines(result, "");
+  return built;
 }
 
-std::string MendkitDialog::build_in_installer_mode() {
+InstallResult MendkitDialog::build_in_installer_mode() {
   view_->enable_control(kIdOk, false);
   view_->redraw_now();
   view_->debug_log("\nStarting patch update...\n\n");
@@ -219,8 +164,7 @@ std::string MendkitDialog::build_in_installer_mode() {
   view_->debug_log("\nFinished patch update.\n\n");
   state.filesDone = result.filesDone;
   state.filesTotal = result.filesTotal;
-  lastInstall_ = result.outcome;
-  return result.finalText;
+  return result;
 }
 
 void MendkitDialog::OnBrowse() {

@@ -9,7 +9,6 @@
 #include "app/dialog_view.h"
 #include "app/reporting_view.h"
 #include "core/dialog_state.h"
-#include "core/exit_codes.h"
 #include "resource.h"
 
 namespace mendkit {
@@ -23,8 +22,11 @@ inline constexpr int kIdTitleLine = IDC_TITLE_LINE;
 inline constexpr int kIdStatusLine1 = IDC_STATUS_LINE1;
 inline constexpr int kIdStatusLine2 = IDC_STATUS_LINE2;
 
-// The exit code of an unattended install that ran.
-int exit_code_for(InstallOutcome outcome);
+// What one press of Build ended with.
+struct BuildResult {
+  bool packed = false;  // packer: the patch executable was built
+  InstallOutcome installed = InstallOutcome::payloadDamaged;  // installer: how the run ended
+};
 
 // Everything here is portable; the window itself is a DialogView.
 class MendkitDialog {
@@ -36,15 +38,19 @@ class MendkitDialog {
   // through the reporting the command line asks for ("-log", unattended).
   void attach(DialogView& view);
   DialogView& view() { return *view_; }
-
-  // The process's exit code once the dialog has closed: 0, or what ended an
-  // unattended pack (1) or install (10 to 19).
-  int exit_code() const { return exitCode_; }
+  ReportingView& reporting() { return *reporting_; }
 
   bool OnInitDialog();
-  void OnOK();
+  void OnOK() { build(); }
   void OnBrowse();
   void OnCancel();
+
+  // Build: the pack or the install run, its final text in status line 1.
+  BuildResult build();
+  // Initialisation ran to its end (no file error cut it short).
+  bool initialised() const { return initialised_; }
+  // Initialisation found the application running (and warned).
+  bool application_running() const { return applicationRunning_; }
 
   // Packer: the application patch version. Installer: the header's update
   // version, loading the header first while it is still empty.
@@ -64,23 +70,17 @@ class MendkitDialog {
   std::string given_installation_folder();
   std::string read_installed_version();
   bool warn_if_application_running();
-  void run_unattended_install();
-  int unattended_refusal() const;
-  void run_automatic_pack();
   PackRequest pack_request();
   InstallRequest install_request();
-  std::string build_in_installer_mode();
+  InstallResult build_in_installer_mode();
   void browse_for_patch_folder();
   void browse_for_installation();
 
   DialogRuns& runs_;
   DialogView* view_ = nullptr;
   std::optional<ReportingView> reporting_;
-  bool unattendedInstall_ = false;
   bool initialised_ = false;
   bool applicationRunning_ = false;
-  int exitCode_ = 0;
-  InstallOutcome lastInstall_ = InstallOutcome::payloadDamaged;  // how the last run ended
 };
 
 }  // namespace mendkit

@@ -10,7 +10,7 @@
 namespace mendkit {
 
 ReportingView::ReportingView(DialogView& window, bool unattended, const std::string& logPath)
-    : window_(window), unattended_(unattended) {
+    : window_(window), unattended_(unattended || window.windowless()) {
   if (logPath.empty()) return;
   if (const platform::ErrorCode error = log_.open(logPath)) {
     const std::string text = format_system_error("Unable to open the log file " + logPath, error);
@@ -22,6 +22,10 @@ ReportingView::ReportingView(DialogView& window, bool unattended, const std::str
 void ReportingView::debug_log(const std::string& record) {
   window_.debug_log(record);
   if (log_.is_open()) log_.append(log_file_line(local_time_stamp(), record));
+}
+
+void ReportingView::log_line(const std::string& text) {
+  if (log_.is_open()) log_.append(log_file_line(local_time_stamp(), text));
 }
 
 void ReportingView::message_box(const std::string& text, const std::string& caption) {

@@ -10,9 +10,9 @@
 namespace mendkit {
 
 // "-log FILE" appends every debugger record to FILE as well; an unattended
-// install ("-install_patch_data") shows no box that would wait for a person:
-// a box's caption and text become one debugger record "<caption>: <text>"
-// (and a line on standard error).
+// install ("-install_patch_data") and any run without a window show no box
+// that would wait for a person: a box's caption and text become one
+// debugger record "<caption>: <text>" (and a line on standard error).
 class ReportingView final : public DialogView {
  public:
   // logPath empty: no log file. A log file that cannot be opened is said
@@ -21,6 +21,9 @@ class ReportingView final : public DialogView {
 
   // True once an unattended run met a file error (the stop box's case).
   bool stop_box_shown() const { return stopBoxShown_; }
+  // A line for the log file alone, not a debugger record: what a run
+  // without a window says in place of its window.
+  void log_line(const std::string& text);
 
   void set_status_lines(const std::string& line1, const std::string& line2) override {
     window_.set_status_lines(line1, line2);

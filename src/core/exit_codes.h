@@ -17,6 +17,7 @@ enum : int {
   kNotAPatch = 17,
   kNotEnoughSpace = 18,
   kBaseDiffers = 19,     // an installed file a delta applies to is not the one it was made for
+  kNoDialog = 20,         // the dialog was needed but could not be shown
 };
 
 }  // namespace mendkit::exit_code

@@ -82,6 +82,9 @@ constexpr CodeRow kInstallExitCodes[] = {
     {exit_code::kNotAPatch,
      "-install_patch_data was given to a program that is not a patch executable"},
     {exit_code::kNotEnoughSpace, "the installation's volume has no room for the update"},
+    {exit_code::kNoDialog,
+     "a start without -install_patch_data or -pack_patch_data could not show its dialog (no "
+     "display or desktop)"},
 };
 
 // What relocates the Linux stand-ins for the Windows services.
@@ -119,6 +122,13 @@ std::string code_columns() {
 
 }  // namespace
 
+std::string exit_code_meaning(int code) {
+  for (const CodeRow& row : kInstallExitCodes) {
+    if (row.code == code) return std::string(row.meaning);
+  }
+  return {};
+}
+
 std::string usage_text(const std::string& programFileName, bool withEnvironment) {
   const bool quoted = programFileName.find(' ') != std::string::npos;
   const std::string program = quoted ? "\"" + programFileName + "\"" : programFileName;
@@ -129,7 +139,9 @@ std::string usage_text(const std::string& programFileName, bool withEnvironment)
       "A patch executable is an installer: it writes the files it carries into the installed "
       "application's folder.\n\n";
   text += "Options (an unknown option is ignored):\n" + columns(kOptions);
-  text += "\nExit codes of an unattended install (the first that applies):\n" + code_columns();
+  text += "\nExit codes of an unattended install (the first that applies), and of a start "
+          "that could not show its dialog:\n" +
+          code_columns();
   text += "An unattended pack exits " + std::to_string(exit_code::kDone) +
           " when it built the patch and " + std::to_string(exit_code::kPackFailed) +
           " when it did not.\n";

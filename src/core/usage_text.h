@@ -11,4 +11,8 @@ namespace mendkit {
 // Linux stand-ins are listed when withEnvironment is true.
 std::string usage_text(const std::string& programFileName, bool withEnvironment);
 
+// What an exit code of an unattended install (or 20) means, as the usage
+// text says it; empty for a code it does not list.
+std::string exit_code_meaning(int code);
+
 }  // namespace mendkit

@@ -8,7 +8,6 @@
 
 #include "app/dialog_runs.h"
 #include "app/mendkit_app.h"
-#include "app/mendkit_dialog.h"
 #include "core/reporter.h"
 #include "platform/file_error.h"
 
@@ -36,7 +35,7 @@ int main(int argc, char** argv) {
   const bool atStart = argc > 2 && std::string(argv[2]) == "init";
   const char* packer[] = {argv[0]};
   const char* unattended[] = {argv[0], "-pack_patch_data"};
-  mendkit::MendkitDialog dialog(atStart ? 2 : 1, atStart ? unattended : packer, runs);
-  mendkit::DoModal(dialog);
-  return 0;
+  mendkit::MendkitApp app(atStart ? 2 : 1, atStart ? unattended : packer, runs);
+  app.InitInstance();
+  return app.ExitCode();
 }

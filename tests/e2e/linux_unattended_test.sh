@@ -143,6 +143,24 @@ mkdir -p "$work/no application"
 unattended "$work/patch" -install_folder "$work/no application"
 expect_eq "a folder without tk.exe: exit code" "$?" "11"
 
+echo "# standard input, output and error closed: nothing the runs open takes their place"
+closed=(bash -c 'exec "$0" "$@" <&- >&- 2>&-')
+stamped_only() { grep -c -v -E $'^[0-9-]{10} [0-9:.]{12}\t' "$1"; }
+"${closed[@]}" "$work/packer" -pack_patch_data -patch_folder "$work/update" -patch_executable tk.exe \
+  -block_pause_ms 0 -application_patch_version 9.1.0 -patcher_name "$work/closed patch"
+expect_eq "pack: exit code" "$?" "0"
+cmp -s <(payload_of "$work/patch") <(payload_of "$work/closed patch") &&
+  pass "pack: the payload of a pack with them open" || fail "pack: the payload differs"
+fresh_installation
+timeout 30 python3 "$here/debug_records.py" receive "$work/records" -- \
+  "${closed[@]}" "$work/closed patch" -install_patch_data -log "$work/closed.log"
+expect_eq "install: exit code" "$?" "0"
+expect_installed "install: every file byte for byte" "$work/update" "$folder"
+expect_record "install" "$folder"
+expect_eq "install: the log holds only its lines" "$(stamped_only "$work/closed.log")" "0"
+expect_contains "install: the debugger has the whole run" "$(cat "$work/records")" \
+  "Finished patch update."
+
 echo "# a -log that is not a regular file is refused at once, and the run goes on"
 echo target >"$work/log target" && ln -s "$work/log target" "$work/link.log"
 mkdir -p "$work/log folder" && mkfifo "$work/log fifo"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end under wine64 and Xvfb: -help, --help and /? show the usage text
 # in one box captioned with the program's file name, write the same text to
-# standard output, open no dialog and end with 0 once the box is dismissed.
+# standard output, open no dialog and end with 0 once the box is dismissed;
+# without a display the text goes to standard output alone.
 # Needs WINEPREFIX and DISPLAY (scripts/with-wine.sh).
 # Usage: windows_help_test.sh MENDKIT_EXE MKDRIVER_EXE WORK
 set -u
@@ -32,5 +33,10 @@ expect_contains "the usage line" "$usage" "Usage: mendkit.exe [option]..."
 expect_contains "the options" "$usage" "  -install_patch_data  "
 expect_contains "the exit codes" "$usage" "  18  the installation's volume has no room"
 expect_not_contains "no Linux environment" "$usage" "MENDKIT_REGISTRY_DIR"
+
+echo "# without a display the text goes to standard output alone"
+timeout 60 env -u DISPLAY "$wine" "$mendkit" -help </dev/null >"$work/out" 2>/dev/null
+expect_eq "no display: exit code" "$?" "0"
+expect_eq "no display: the usage text" "$(cat "$work/out")" "$usage"
 
 finish

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end under wine64 and Xvfb, as administrators and publishers use the
 # programs: unattended installs and their exit codes, Windows patches built
-# by the Linux packer (-patch_base) and a signed patch. Needs WINEPREFIX and
-# DISPLAY (scripts/with-wine.sh).
+# by the Linux packer (-patch_base), unattended runs without a display and a
+# signed patch. Needs WINEPREFIX and DISPLAY (scripts/with-wine.sh).
 # Usage: windows_workflows_test.sh MENDKIT_EXE MKDRIVER_EXE LINUX_MENDKIT
 #          WIN32_MENDKIT_EXE SAMPLE WORK
 set -u
@@ -18,9 +18,11 @@ done
 # Only the exit status of the driver matters here.
 drive() { "$wine" "$driver" "$@" >"$work/driver.out" 2>&1; }
 # unattended PATCH ARGS...: the exit status of an unattended install; the
-# debug log goes to $work/records.
-unattended() {
-  WINEDEBUG=-all,+debugstr timeout 120 "$wine" "$1" -install_patch_data "${@:2}" \
+# debug log goes to $work/records. With no_display set it runs without one.
+unattended() { debugged "$1" -install_patch_data "${@:2}"; }
+# debugged PROGRAM ARGS...: its exit status, its debug log in $work/records.
+debugged() {
+  WINEDEBUG=-all,+debugstr timeout 120 ${no_display:+env -u DISPLAY} "$wine" "$@" \
     </dev/null >/dev/null 2>"$work/trace"
   local status=$?
   python3 "$here/debug_records.py" wine "$work/trace" "$work/records"
@@ -40,12 +42,12 @@ fresh_installation() {
   make_installation "$folder" "$sample/installed/tk.exe"
   reg32 delete "$record" /f >/dev/null
 }
-# expect_install NAME PATCH: an unattended install into a fresh 9.0.4
-# installation ends with 0, the files and both record values written.
+# expect_install NAME PATCH ARGS...: an unattended install into a fresh
+# 9.0.4 installation ends with 0, the files and both record values written.
 expect_install() {
   local name=$1 query
   fresh_installation
-  unattended "$2"
+  unattended "$2" "${@:3}"
   expect_eq "$name: exit code" "$?" "0"
   expect_installed "$name: every file installed byte for byte" "$work/update" "$folder"
   query=$(reg32 query "$record")
@@ -64,6 +66,7 @@ timeout 120 "$wine" "$mendkit" -pack_patch_data -patch_folder "$(winpath "$work/
   -patcher_name "$(winpath "$work/patch.exe")" </dev/null >/dev/null 2>&1
 expect_eq "unattended pack: exit code" "$?" "0"
 expect_install "win64 patch" "$work/patch.exe"
+cp "$work/records" "$work/windowed records"
 
 echo "# unattended runs that install nothing"
 linux_pack "$mendkit" "$work/older update" 9.0.1 "$work/older.exe"
@@ -140,6 +143,51 @@ linux_pack "$win32_mendkit" "$work/high update" 9.1.0 "$work/high.exe"
 expect_eq "a name above 127: exit code" "$?" "1"
 expect_contains "the refusal names the file" "$(cat "$work/out")" \
   "Unable to add a file whose name Windows would read differently\nFile = $work/high update/$high"
+
+echo "# without a display the unattended runs go on without a window"
+no_display=1
+# headless_pack FOLDER NAME: an unattended pack into $work/NAME.exe, logging to $work/NAME.log.
+headless_pack() {
+  debugged "$mendkit" -pack_patch_data -patch_folder "$(winpath "$1")" -patch_executable tk.exe \
+    -application_patch_version 9.1.0 -block_pause_ms 0 -patcher_name "$(winpath "$work/$2.exe")" \
+    -log "$(winpath "$work/$2.log")"
+}
+headless_pack "$work/update" headless
+expect_eq "pack: exit code" "$?" "0"
+cmp -s <(payload_of "$work/based64.exe") <(payload_of "$work/headless.exe") &&
+  pass "pack: the Linux packer's payload" || fail "pack: not the Linux packer's payload"
+expect_contains "pack: the log says so" "$(cat "$work/headless.log")" \
+  $'Completed - 10 files added to patch executable\n'
+headless_pack "$work/missing" missing
+expect_eq "a pack that fails: exit code" "$?" "1"
+expect_contains "a pack that fails: the log says why" "$(cat "$work/missing.log")" \
+  $'\tError setting current working directory.\\nfolder = '
+expect_contains "a pack that fails: and how it ended" "$(cat "$work/missing.log")" \
+  $'\tExit code 1: no patch was built'
+expect_install "install" "$work/headless.exe" -log "$(winpath "$work/install.log")"
+expect_records "install: the debug records of a run with the dialog" "$work/records" \
+  "$(cat "$work/windowed records")"
+expect_eq "install: one log line per file" "$(grep -c $'\tUpdating file ' "$work/install.log")" "10"
+expect_contains "install: the log says how it ended" "$(cat "$work/install.log")" \
+  $'\tCompleted - 10 files updated.\n'
+head -c $(($(stat -c %s "$work/headless.exe") - 100)) "$work/headless.exe" >"$work/cut.exe"
+fresh_installation
+before=$(snapshot "$folder") record_before=$(reg32 query "$record")
+unattended "$work/cut.exe" -log "$(winpath "$work/cut.log")"
+expect_eq "a cut patch: exit code" "$?" "13"
+expect_eq "a cut patch: files unchanged" "$(snapshot "$folder")" "$before"
+expect_eq "a cut patch: record unchanged" "$(reg32 query "$record")" "$record_before"
+expect_contains "a cut patch: the log says why" "$(cat "$work/cut.log")" \
+  "Exit code 13: the payload is unreadable or damaged"
+debugged "$work/headless.exe" -log "$(winpath "$work/plain.log")"
+expect_eq "a plain start: exit code" "$?" "20"
+expect_eq "a plain start: one debug record" "$(wc -l <"$work/records")" "1"
+expect_contains "a plain start: it says why" "$(cat "$work/records")" \
+  "TK2009 Patcher: Unable to show the dialog: no window can be created here (no display)."
+expect_contains "a plain start: so does the log" "$(cat "$work/plain.log")" \
+  "Unable to show the dialog: no window can be created here (no display)."
+expect_eq "a plain start: files unchanged" "$(snapshot "$folder")" "$before"
+no_display=
 
 echo "# a signed patch verifies and installs"
 openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=test" -days 2 \

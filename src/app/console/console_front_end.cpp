@@ -45,9 +45,10 @@ ConsoleFrontEnd::ConsoleFrontEnd(std::istream& in, std::ostream& out, std::ostre
   controls_[kIdFolderField].text = "";
 }
 
-void ConsoleFrontEnd::run(MendkitDialog& dialog) {
+void ConsoleFrontEnd::run(MendkitDialog& dialog, const std::function<void()>& started) {
   dialog.attach(*this);
   run_guarded(dialog.view(), [&] { dialog.OnInitDialog(); });
+  if (started) run_guarded(dialog.view(), started);
   show(true);
   if (deferred_) {
     const auto action = std::move(deferred_);
@@ -187,9 +188,12 @@ void ConsoleFrontEnd::end_progress_line() {
   progressLineOpen_ = false;
 }
 
-void DoModal(MendkitDialog& dialog) {
+std::string dialog_unavailable() { return {}; }
+
+DialogEnd DoModal(MendkitDialog& dialog, const std::function<void()>& started) {
   ConsoleFrontEnd frontEnd(std::cin, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
-  frontEnd.run(dialog);
+  frontEnd.run(dialog, started);
+  return {};
 }
 
 void show_usage(const std::string& programFileName) {

@@ -22,8 +22,9 @@ class ConsoleFrontEnd final : public DialogView {
  public:
   ConsoleFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, bool terminal);
 
-  // Initialises the dialog and serves commands until it closes.
-  void run(MendkitDialog& dialog);
+  // Initialises the dialog, runs started (when given) and serves commands
+  // until it closes.
+  void run(MendkitDialog& dialog, const std::function<void()>& started = {});
 
   void set_status_lines(const std::string& line1, const std::string& line2) override;
   void message_box(const std::string& text, const std::string& caption) override;

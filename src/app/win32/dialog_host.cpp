@@ -9,6 +9,7 @@
 #include "app/mendkit_app.h"
 #include "app/mendkit_dialog.h"
 #include "app/status_throttle.h"
+#include "core/reporting.h"
 #include "resource.h"
 
 namespace mendkit {
@@ -73,7 +74,12 @@ class Win32DialogView final : public DialogView {
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   }
   void close_dialog() override { SendMessageA(window_, WM_CLOSE, 0, 0); }
-  void end_dialog() override { EndDialog(window_, IDCANCEL); }
+  void end_dialog() override {
+    ended_ = true;
+    EndDialog(window_, IDCANCEL);
+  }
+  // The dialog ended by its own EndDialog, not some other way.
+  bool ended() const { return ended_; }
   std::optional<std::string> prompt_open_file(const OpenFilePrompt& prompt) override;
   void stop_box(const std::string& text, const std::string& caption) override {
     show_waiting_status_lines();
@@ -114,6 +120,7 @@ class Win32DialogView final : public DialogView {
   std::function<void()> deferred_;
   HICON icon_;
   HFONT titleFont_ = nullptr;
+  bool ended_ = false;
 };
 
 void Win32DialogView::apply_title_font() {
@@ -169,12 +176,15 @@ bool Win32DialogView::paint_minimised() {
 struct DialogHost {
   MendkitDialog& dialog;
   Win32DialogView& view;
+  const std::function<void()>& started;
+  bool initialised = false;  // WM_INITDIALOG arrived
 };
 
 // One message for the dialog; only called inside run_guarded.
 INT_PTR handle_message(DialogHost& host, UINT message, WPARAM wParam) {
   switch (message) {
     case WM_INITDIALOG:
+      host.initialised = true;
       host.dialog.OnInitDialog();
       return TRUE;
     case WM_COMMAND:
@@ -216,19 +226,59 @@ INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wParam, LPAR
   if (host == nullptr) return FALSE;
   INT_PTR result = message == WM_INITDIALOG ? TRUE : FALSE;
   run_guarded(host->dialog.view(), [&] { result = handle_message(*host, message, wParam); });
+  // What starts with the dialog runs after its initialisation, however that
+  // ended, as the dialog's initialisation would go on.
+  if (message == WM_INITDIALOG && host->started) run_guarded(host->dialog.view(), host->started);
   host->view.show_waiting_status_lines();
   return result;
 }
 
+// The window station's flags: a service's, or any other without a desktop a
+// person sees, lacks WSF_VISIBLE; a dialog there would wait for ever.
+bool window_station_visible() {
+  HWINSTA station = GetProcessWindowStation();
+  if (station == nullptr) return false;
+  USEROBJECTFLAGS flags{};
+  if (!GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return true;
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 }  // namespace
 
-void DoModal(MendkitDialog& dialog) {
+// A hidden window made and destroyed at once tells whether any can be: Wine
+// without a display (no DISPLAY) has no driver to make one with.
+std::string dialog_unavailable() {
+  if (!window_station_visible()) {
+    return "Unable to show the dialog: this session's window station is not visible (a "
+           "service, or another session without a desktop).";
+  }
+  const HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+  if (probe == nullptr) {
+    return "Unable to show the dialog: no window can be created here (no display).";
+  }
+  DestroyWindow(probe);
+  return {};
+}
+
+DialogEnd DoModal(MendkitDialog& dialog, const std::function<void()>& started) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   Win32DialogView view(instance);
   dialog.attach(view);
-  DialogHost host{dialog, view};
-  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MENDKIT_DIALOG), nullptr, dialog_procedure,
-                  reinterpret_cast<LPARAM>(&host));
+  DialogHost host{dialog, view, started};
+  SetLastError(0);
+  const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MENDKIT_DIALOG), nullptr,
+                                         dialog_procedure, reinterpret_cast<LPARAM>(&host));
+  if (view.ended() && result == IDCANCEL) return {};
+  const DWORD error = GetLastError();
+  if (!host.initialised) {
+    return {DialogEnd::How::notCreated,
+            format_system_error("Unable to create the dialog.", error)};
+  }
+  return {DialogEnd::How::failed,
+          format_system_error("The dialog ended without being closed (DialogBoxParam returned " +
+                                  std::to_string(static_cast<long long>(result)) + ").",
+                              error)};
 }
 
 }  // namespace mendkit

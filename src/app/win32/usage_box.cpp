@@ -1,5 +1,6 @@
 // The usage text on Windows: one message box, and the same text on standard
-// output when the program has one, so that scripts can read it.
+// output when the program has one, so that scripts can read it (and only
+// there where no box can be shown).
 #include <windows.h>
 
 #include "app/mendkit_app.h"
@@ -29,9 +30,11 @@ void write_to_standard_output(const std::string& text) {
 
 }  // namespace
 
+// Without a display (or a visible desktop) standard output alone has it.
 void show_usage(const std::string& programFileName) {
   const std::string text = usage_text(programFileName, false);
   write_to_standard_output(text);
+  if (!dialog_unavailable().empty()) return;
   MessageBoxA(nullptr, text.c_str(), programFileName.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 

@@ -189,22 +189,6 @@ TEST_F(DialogTest, PackerBuildShowsTheResultAndStaysEnabled) {
   EXPECT_FALSE(view.closed);
 }
 
-TEST_F(DialogTest, AutomaticPackClosesOnSuccessAndStaysOpenOnFailure) {
-  start({"-pack_patch_data", "-application_patch_version", "9.3.0"});
-  EXPECT_EQ(runs.packs, 1);
-  EXPECT_EQ(dialog_->state.updateVersion, "9.3.0");
-  EXPECT_EQ(view.text(kIdStatusLine1), "Completed - 3 files added to patch executable");
-  EXPECT_TRUE(view.closed);
-  EXPECT_EQ(view.text(kIdTitleLine), "TK2009  Patch Packer");  // not refreshed after the pack
-
-  view = test::RecordingView();
-  runs.packSucceeds = false;
-  runs.packResult = "No executable selected";
-  start({"-pack_patch_data"});
-  EXPECT_EQ(view.text(kIdStatusLine1), "No executable selected");
-  EXPECT_FALSE(view.closed);
-}
-
 TEST_F(DialogTest, PackerBrowseSplitsTheChosenFile) {
   auto& dialog = start({"-application_patch_version", "9.1.0"});
   const char s = platform::kPathSeparator;
@@ -307,15 +291,6 @@ TEST_P(FileErrorInBuild, IsShownOnceAndLeavesTheDialogAsTheRunLeftIt) {
     run_guarded(view, [&] { dialog.OnBrowse(); });  // still usable
     EXPECT_EQ(view.stopBoxes.size(), 1u);
   }
-}
-
-TEST_P(FileErrorInBuild, DuringAnAutomaticPackKeepsTheDialogOpen) {
-  runs.failure = GetParam();
-  start({"-pack_patch_data"});
-  ASSERT_EQ(view.stopBoxes.size(), 1u);
-  EXPECT_EQ(view.stopBoxes[0].second, program_title());
-  EXPECT_EQ(view.text(kIdStatusLine2), "Adding file 2: \\b.dat (33%)");
-  EXPECT_FALSE(view.closed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

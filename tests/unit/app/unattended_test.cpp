@@ -1,13 +1,17 @@
-// Unattended installs, the log file and the installation folder given on the
-// command line, driven through the dialog with runs that end as told.
+// Unattended packs and installs, with and without a window, the log file and
+// the installation folder given on the command line, driven through the
+// dialog with runs that end as told.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include "app/guarded_dispatch.h"
 #include "app/mendkit_dialog.h"
 #include "app/reporting_view.h"
+#include "app/unattended_run.h"
+#include "app/windowless_view.h"
 #include "core/application_settings.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
@@ -33,8 +37,10 @@ class UnattendedTest : public testing::Test {
                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     arguments.insert(arguments.begin(), {"mendkit", "-application_long_name", longName_.c_str()});
     dialog_.emplace(static_cast<int>(arguments.size()), arguments.data(), runs);
+    run_.emplace(*dialog_);
     dialog_->attach(view);
     run_guarded(dialog_->view(), [&] { dialog_->OnInitDialog(); });
+    run_guarded(dialog_->view(), [&] { run_->start(); });
     return *dialog_;
   }
   // An installation the version rules accept, then the deferred run.
@@ -43,7 +49,7 @@ class UnattendedTest : public testing::Test {
     dialog.state.updateVersion = "9.1.0";
     dialog.state.currentVersion = "9.0.4";
     run_deferred();
-    return dialog.exit_code();
+    return run_->exit_code();
   }
   void run_deferred() {
     ASSERT_TRUE(view.deferred);
@@ -58,6 +64,7 @@ class UnattendedTest : public testing::Test {
   test::FakeRuns runs;
   std::string longName_;
   std::optional<MendkitDialog> dialog_;
+  std::optional<UnattendedRun> run_;
 };
 
 TEST_F(UnattendedTest, TheRunsOutcomeIsTheExitCode) {
@@ -82,21 +89,22 @@ TEST_F(UnattendedTest, TheRunsOutcomeIsTheExitCode) {
 }
 
 TEST_F(UnattendedTest, WhatKeepsTheRunFromStartingEndsTheProgramAtOnce) {
-  auto& packer = start({"-install_patch_data"}, false);
+  start({"-install_patch_data", "-pack_patch_data"}, false);
   run_deferred();
-  EXPECT_EQ(packer.exit_code(), 17);
+  EXPECT_EQ(run_->exit_code(), 17);
 
   auto& noFolder = start({"-install_patch_data"});
   noFolder.state.installationFolder = (folder.path() / "gone").string();
   run_deferred();
-  EXPECT_EQ(noFolder.exit_code(), 11);
+  EXPECT_EQ(run_->exit_code(), 11);
 
   auto& older = start({"-install_patch_data"});
   older.state.installationFolder = folder.path().string();
   older.state.updateVersion = "9.0.1";
   older.state.currentVersion = "9.1.0";
   run_deferred();
-  EXPECT_EQ(older.exit_code(), 10);
+  EXPECT_EQ(run_->exit_code(), 10);
+  EXPECT_EQ(runs.packs, 0);
   EXPECT_EQ(runs.installs, 0);
   EXPECT_TRUE(view.closed);
 }
@@ -115,6 +123,30 @@ TEST_F(UnattendedTest, BoxesBecomeDebugRecordsAndAFileErrorIs15) {
   EXPECT_EQ(records.back().first,
             program_title() + ": Disk full while accessing /data/patch out.exe.");
   EXPECT_TRUE(view.closed);
+}
+
+TEST_F(UnattendedTest, APackClosesTheDialogWhenItBuiltThePatchAndLeavesItToAPersonOtherwise) {
+  start({"-pack_patch_data", "-application_patch_version", "9.3.0"}, false);
+  EXPECT_EQ(runs.packs, 1);
+  EXPECT_EQ(dialog_->state.updateVersion, "9.3.0");
+  EXPECT_EQ(view.text(kIdStatusLine1), "Completed - 3 files added to patch executable");
+  EXPECT_EQ(view.text(kIdTitleLine), "TK2009  Patch Packer");  // not refreshed after the pack
+  EXPECT_TRUE(view.closed);
+  EXPECT_EQ(run_->exit_code(), 0);
+
+  for (const bool fileError : {false, true}) {
+    view = test::RecordingView();
+    runs.packSucceeds = false;
+    runs.packResult = "No executable selected";
+    if (fileError) runs.failure = platform::FileErrorCause::diskFull;
+    start({"-pack_patch_data"}, false);
+    EXPECT_EQ(view.text(kIdStatusLine1), fileError ? "Total files to be added 3"
+                                                   : "No executable selected");
+    EXPECT_EQ(view.stopBoxes.size(), fileError ? 1u : 0u);  // a person sees it
+    EXPECT_FALSE(view.closed);
+    EXPECT_TRUE(run_->decided());
+    EXPECT_EQ(run_->exit_code(), 1);
+  }
 }
 
 TEST_F(UnattendedTest, AnAttendedDialogShowsItsBoxesAndDefersNothing) {
@@ -137,7 +169,48 @@ TEST_F(UnattendedTest, AnInstallFolderStandsForABrowseToItsExecutable) {
   auto& without = start({"-install_folder", empty.c_str(), "-install_patch_data"});
   EXPECT_EQ(without.state.installationFolder, "");
   run_deferred();
-  EXPECT_EQ(without.exit_code(), 11);
+  EXPECT_EQ(run_->exit_code(), 11);
+}
+
+TEST_F(UnattendedTest, WithoutAWindowTheLogGetsTheStatusTextsAndTheExitCode) {
+  const std::string log = (folder.path() / "run.log").string();
+  for (const bool built : {true, false}) {
+    std::filesystem::remove(log);
+    runs.packSucceeds = built;
+    runs.packResult = built ? "Completed - 3 files added to patch executable" : "No folder";
+    app_settings().dataOffsetMarker = unstamped_;
+    const char* arguments[] = {"mendkit", "-pack_patch_data", "-log", log.c_str()};
+    MendkitDialog dialog(4, arguments, runs);
+    EXPECT_EQ(UnattendedRun(dialog).run_without_window("No display."), built ? 0 : 1);
+    std::vector<std::string> lines;
+    std::istringstream text(test::read_file(log));
+    for (std::string line; std::getline(text, line);) lines.push_back(line.substr(24));
+    const std::vector<std::string> expected = {
+        "No display. Running without a window.", "Adding file 2: \\\\b.dat (33%)",
+        runs.packResult, built ? "Exit code 0: the patch was built" : "Exit code 1: no patch was built"};
+    EXPECT_EQ(lines, expected);
+  }
+}
+
+TEST(WindowlessView, EachFileIsOneLineAndAFinalTextAnother) {
+  std::vector<std::string> lines;
+  WindowlessView view([&](const std::string& line) { lines.push_back(line); });
+  const std::pair<const char*, const char*> shown[] = {
+      {"", ""},  // cleared: nothing to say
+      {"Update version: 9.1.0", "Tarnwick 2009 version: 9.0.4"},
+      {"Total files to be updated 2", "Updating file 1: \\a.dat"},
+      {"Total files to be updated 2", "Updating file 1: \\a.dat (0%)"},
+      {"Total files to be updated 2", "Updating file 1: \\a.dat (50%)"},
+      {"Total files to be updated 2", "Updating file 2: \\b.dat"},
+      {"Total files to be updated 2", "Updating file 1: \\a.dat"},  // named again
+      {"Completed - 2 files updated.", ""},
+      {"Completed - 2 files updated.", ""},
+  };
+  for (const auto& [line1, line2] : shown) view.set_status_lines(line1, line2);
+  const std::vector<std::string> expected = {"Tarnwick 2009 version: 9.0.4", "Updating file 1: \\a.dat",
+                                             "Updating file 2: \\b.dat", "Completed - 2 files updated."};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(view.text(kIdStatusLine1), "Completed - 2 files updated.");
 }
 
 TEST(LogFile, RecordsAreLinesWithTheirBackslashesAndLineFeedsEscaped) {
