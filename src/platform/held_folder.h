@@ -66,14 +66,19 @@ class HeldFolder {
   std::string path_of(const std::string& name) const;
   std::intptr_t handle() const noexcept { return handle_; }
 #ifdef _WIN32
-  // The resolved, extended form of name in this folder, which path-based
-  // calls take; every folder on its way is held.
+  // The resolved, extended form of name in this folder, as far as paths
+  // go: for the volume's own calls and messages; nothing is opened by it.
   std::wstring system_path_of(const std::string& name) const;
   const std::wstring& system_path() const noexcept { return systemPath_; }
 #endif
 
  private:
   void close() noexcept;
+#ifdef _WIN32
+  // Calls visit(entry, name) for every entry of the folder, "." and ".." included.
+  template <typename Visit>
+  [[nodiscard]] ErrorCode each_entry(Visit visit) const;
+#endif
 
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;

@@ -49,8 +49,7 @@ class ReplacementFile {
   // removed and the target keeps its old content.
   [[nodiscard]] ErrorCode commit(bool flushFirst = true) noexcept;
   // As commit(false), then hands the new file, still open, to later, which
-  // flushes it to disk and closes it on a worker. Where the rename needs the
-  // file closed first, it is flushed here, as commit(true) does.
+  // flushes it to disk and closes it on a worker.
   [[nodiscard]] ErrorCode commit(FlushPool& later) noexcept;
 
  private:
@@ -61,9 +60,6 @@ class ReplacementFile {
 #ifdef _WIN32
   // Renames the open temporary over the target, by its handle.
   ErrorCode rename_open_file() noexcept;
-  // Closes the temporary (flushed first when asked) and renames it over the
-  // target by name: where the system takes no rename by handle.
-  ErrorCode rename_closed_by_path(bool flushFirst) noexcept;
 #else
   // The old target's owner, group and mode, given to the new file.
   ErrorCode give_old_permissions() noexcept;
