@@ -239,8 +239,9 @@ class Bench:
                          if self.wine else None)
             entry = {"files": files, "bytes": sum(p.stat().st_size for p in new.rglob("*")
                                                   if p.is_file())}
-            for into, old_tree in (("empty", None), ("older", old)):
+            if not self.args.quick:
                 trash.settle(stamp, log)
+            for into, old_tree in (("empty", None), ("older", old)):
                 runs = run_rounds(f"{self.args.platform} {tree} {into}",
                                   self.contenders(tree, into, new, old_tree, patch, installer),
                                   self.args.runs)
@@ -254,7 +255,7 @@ class Bench:
                     finally:
                         if self.wine:
                             self.stop_tracing_server()
-                trash.purge([self.trash], stamp)
+            trash.purge([self.trash], stamp)
             results["trees"][tree] = entry
         return results
 

@@ -57,10 +57,16 @@ ExtractionResult FileExtraction::extract_file(std::uint32_t index) {
   }
   const platform::HeldFolder& folder = folders_.deepest();
   if (tidied_.insert(parent_folder_of(target)).second) remove_leftover_temporaries(folder);
-  if (folder.kind_of(parts.leaf) == platform::EntryKind::file) folder.clear_attributes(parts.leaf);
 
   platform::ReplacementFile output;
   platform::ErrorCode opened = output.open(folder, parts.leaf);
+  if (opened == platform::error::kAccessDenied &&
+      folder.kind_of(parts.leaf) == platform::EntryKind::file) {
+    // Attributes in the way (read-only) are cleared only where they refused
+    // the target: an ordinary file pays no look at them.
+    folder.clear_attributes(parts.leaf);
+    opened = output.open(folder, parts.leaf);
+  }
   if (opened != platform::error::kSuccess && flushing_) {
     // A payload that names a file twice may find it held by its flush: once
     // every flush is done, the target is free again (asking the pool first

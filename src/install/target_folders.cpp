@@ -100,8 +100,9 @@ platform::ErrorCode check_target(FolderChain& chain, const TargetName& target,
       default: return platform::error::kPathNotFound;
     }
   }
-  const platform::HeldFolder& at = chain.deepest();
-  switch (at.kind_of(target.leaf, &facts->leafSize)) {
+  // One look at the leaf: what it is, its size, and whether it could be replaced.
+  platform::ErrorCode replaceable = platform::error::kSuccess;
+  switch (chain.deepest().inspect(target.leaf, facts->leafSize, replaceable)) {
     case platform::EntryKind::none: return platform::error::kSuccess;
     case platform::EntryKind::link:
       facts->leafPresent = true;
@@ -109,7 +110,7 @@ platform::ErrorCode check_target(FolderChain& chain, const TargetName& target,
       return platform::error::kSuccess;
     case platform::EntryKind::file:
       facts->leafPresent = true;
-      return at.check_replaceable(target.leaf);
+      return replaceable;
     default: return platform::error::kAccessDenied;
   }
 }

@@ -46,6 +46,10 @@ class HeldFolder {
   // attributes this program may clear counts as replaceable). The code a
   // replacement would fail with, or kSuccess.
   [[nodiscard]] ErrorCode check_replaceable(const std::string& name) const;
+  // Both at once, with one look where the system allows: what stands at
+  // name (size as kind_of gives it) and, for a regular file, in replaceable
+  // the code check_replaceable would answer (kSuccess for anything else).
+  EntryKind inspect(const std::string& name, std::uint64_t& size, ErrorCode& replaceable) const;
   [[nodiscard]] ErrorCode free_space(VolumeSpace& space) const;
   // Gives the regular file name owner write (Linux) or no attributes
   // (Windows), when it lacks them; a refusal raises FileError naming it.

@@ -71,6 +71,12 @@ class ReplacementFile {
   std::string temporary_;  // empty once renamed or removed
   std::intptr_t target_ = kClosed;  // the old target, held against other writers
   std::intptr_t temporaryFile_ = kClosed;
+#ifndef _WIN32
+  // The held target's mode, owner and group, as it was opened.
+  unsigned oldMode_ = 0;
+  unsigned oldOwner_ = 0;
+  unsigned oldGroup_ = 0;
+#endif
 };
 
 }  // namespace mendkit::platform

@@ -144,7 +144,8 @@ EntryKind HeldFolder::kind_of(const std::string& name, std::uint64_t* size) cons
   DWORD attributes = 0;
   std::uint64_t length = 0;
   if (!is_plain_name(name) ||
-      attributes_relative(native(handle_), widen(name), attributes, length) != ERROR_SUCCESS) {
+      attributes_relative(native(handle_), widen(name), attributes,
+                          size != nullptr ? &length : nullptr) != ERROR_SUCCESS) {
     return EntryKind::none;
   }
   const EntryKind kind = kind_from_attributes(attributes);
@@ -154,32 +155,49 @@ EntryKind HeldFolder::kind_of(const std::string& name, std::uint64_t* size) cons
 
 ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
   if (!is_plain_name(name)) return ERROR_INVALID_NAME;
-  const std::wstring entry = widen(name);
-  // Opened as the replacement will hold it; what was opened is told by handle.
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  ErrorCode code = open_relative(native(handle_), entry, GENERIC_WRITE | READ_CONTROL,
-                                 FILE_SHARE_DELETE, kNtOpen, 0, handle);
-  DWORD attributes = 0;
   std::uint64_t size = 0;
-  if (code == ERROR_SUCCESS) {
-    code = attributes_of_handle(handle, attributes, size);
-    CloseHandle(handle);
-    if (code != ERROR_SUCCESS) return code;
-  } else if (code != ERROR_ACCESS_DENIED ||
-             attributes_relative(native(handle_), entry, attributes, size) != ERROR_SUCCESS) {
-    return code;
-  }
-  switch (kind_from_attributes(attributes)) {
+  ErrorCode replaceable = ERROR_SUCCESS;
+  switch (inspect(name, size, replaceable)) {
+    case EntryKind::none: return ERROR_FILE_NOT_FOUND;
     case EntryKind::link: return ERROR_SUCCESS;  // replaced, never opened
-    case EntryKind::file: break;
+    case EntryKind::file: return replaceable;
     default: return ERROR_ACCESS_DENIED;
   }
-  if (code == ERROR_SUCCESS || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return code;
-  // Read-only: cleared first, so only its attributes need be writable now.
-  code = open_relative(native(handle_), entry, FILE_WRITE_ATTRIBUTES, FILE_SHARE_DELETE, kNtOpen,
-                       kNtNonDirectoryFile, handle);
-  if (code == ERROR_SUCCESS) CloseHandle(handle);
-  return code;
+}
+
+EntryKind HeldFolder::inspect(const std::string& name, std::uint64_t& size,
+                              ErrorCode& replaceable) const {
+  replaceable = ERROR_SUCCESS;
+  size = 0;
+  if (!is_plain_name(name)) return EntryKind::none;
+  const std::wstring entry = widen(name);
+  // Opened as the replacement will hold it, and told by handle what it is:
+  // one open for an ordinary file.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const ErrorCode opened = open_relative(native(handle_), entry, GENERIC_WRITE | READ_CONTROL,
+                                         FILE_SHARE_DELETE, kNtOpen, 0, handle);
+  DWORD attributes = 0;
+  if (opened == ERROR_SUCCESS) {
+    const ErrorCode asked = attributes_of_handle(handle, attributes, &size);
+    CloseHandle(handle);
+    if (asked != ERROR_SUCCESS) return EntryKind::none;
+  } else if (opened == ERROR_FILE_NOT_FOUND || opened == ERROR_PATH_NOT_FOUND ||
+             attributes_relative(native(handle_), entry, attributes, &size) != ERROR_SUCCESS) {
+    return EntryKind::none;
+  }
+  const EntryKind kind = kind_from_attributes(attributes);
+  if (kind != EntryKind::file) {
+    size = 0;
+    return kind;
+  }
+  replaceable = opened;
+  if (opened == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // Read-only: cleared first, so only its attributes need be writable now.
+    replaceable = open_relative(native(handle_), entry, FILE_WRITE_ATTRIBUTES, FILE_SHARE_DELETE,
+                                kNtOpen, kNtNonDirectoryFile, handle);
+    if (replaceable == ERROR_SUCCESS) CloseHandle(handle);
+  }
+  return kind;
 }
 
 ErrorCode HeldFolder::free_space(VolumeSpace& space) const {
@@ -205,8 +223,7 @@ void HeldFolder::clear_attributes(const std::string& name) const {
     code = open_relative(native(handle_), widen(name), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                          kShareAll, kNtOpen, 0, handle);
     DWORD attributes = 0;
-    std::uint64_t size = 0;
-    if (code == ERROR_SUCCESS) code = attributes_of_handle(handle, attributes, size);
+    if (code == ERROR_SUCCESS) code = attributes_of_handle(handle, attributes, nullptr);
     if (code == ERROR_SUCCESS && (attributes & kInTheWay) != 0) {
       FILE_BASIC_INFO info{};  // times of 0 stay as they are
       info.FileAttributes = FILE_ATTRIBUTE_NORMAL;

@@ -15,19 +15,15 @@ namespace {
 using NtCreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES,
                                           PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG, ULONG,
                                           ULONG, PVOID, ULONG);
-using NtQueryInformationFileCall = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
-                                                     FILE_INFORMATION_CLASS);
 using NtSetInformationFileCall = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
                                                   FILE_INFORMATION_CLASS);
 using RtlNtStatusToDosErrorCall = ULONG(NTAPI*)(NTSTATUS);
 
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
-constexpr auto kFileNetworkOpenInformation = static_cast<FILE_INFORMATION_CLASS>(34);
 
 // ntdll is in every process; its entries are looked up once.
 struct NativeCalls {
   NtCreateFileCall createFile = nullptr;
-  NtQueryInformationFileCall queryInformation = nullptr;
   NtSetInformationFileCall setInformation = nullptr;
   RtlNtStatusToDosErrorCall toDosError = nullptr;
 
@@ -36,15 +32,13 @@ struct NativeCalls {
     if (ntdll == nullptr) return;
     createFile = reinterpret_cast<NtCreateFileCall>(
         reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
-    queryInformation = reinterpret_cast<NtQueryInformationFileCall>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")));
     setInformation = reinterpret_cast<NtSetInformationFileCall>(
         reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
     toDosError = reinterpret_cast<RtlNtStatusToDosErrorCall>(
         reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
   }
   bool complete() const {
-    return createFile && queryInformation && setInformation && toDosError;
+    return createFile && setInformation && toDosError;
   }
 };
 
@@ -102,9 +96,9 @@ ErrorCode open_relative(HANDLE root, const std::wstring& name, ACCESS_MASK acces
 }
 
 ErrorCode attributes_relative(HANDLE root, const std::wstring& name, DWORD& attributes,
-                              std::uint64_t& size) {
+                              std::uint64_t* size) {
   attributes = 0;
-  size = 0;
+  if (size != nullptr) *size = 0;
   if (name.empty()) return ERROR_INVALID_NAME;
   // Not NtQueryFullAttributesFile: Wine 8 resolves its name without the
   // root directory. An open for attributes takes no part in sharing.
@@ -118,15 +112,21 @@ ErrorCode attributes_relative(HANDLE root, const std::wstring& name, DWORD& attr
   return code;
 }
 
-ErrorCode attributes_of_handle(HANDLE handle, DWORD& attributes, std::uint64_t& size) {
-  if (!native_calls().complete()) return ERROR_CALL_NOT_IMPLEMENTED;
-  FILE_NETWORK_OPEN_INFORMATION info{};
-  IO_STATUS_BLOCK io{};
-  const NTSTATUS status = native_calls().queryInformation(handle, &io, &info, sizeof info,
-                                                          kFileNetworkOpenInformation);
-  if (status < 0) return code_of(status);
-  attributes = info.FileAttributes;
-  size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+ErrorCode attributes_of_handle(HANDLE handle, DWORD& attributes, std::uint64_t* size) {
+  // The basic and standard classes: Wine answers them from the descriptor,
+  // where the combined network-open class first asks the server for the
+  // file's name.
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return GetLastError();
+  }
+  attributes = basic.FileAttributes;
+  if (size == nullptr) return ERROR_SUCCESS;
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    return GetLastError();
+  }
+  *size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
   return ERROR_SUCCESS;
 }
 

@@ -34,10 +34,10 @@ ErrorCode open_relative(HANDLE root, const std::wstring& name, ACCESS_MASK acces
 // root: opened for its attributes alone (a reparse point itself, never what
 // it names) and asked by handle.
 ErrorCode attributes_relative(HANDLE root, const std::wstring& name, DWORD& attributes,
-                              std::uint64_t& size);
+                              std::uint64_t* size);
 
-// The attributes and size of an open entry.
-ErrorCode attributes_of_handle(HANDLE handle, DWORD& attributes, std::uint64_t& size);
+// The attributes and, when asked, the size of an open entry.
+ErrorCode attributes_of_handle(HANDLE handle, DWORD& attributes, std::uint64_t* size);
 
 // Renames the open file to name in the folder root, replacing what stands
 // there (a reparse point there is replaced, not followed).

@@ -30,11 +30,15 @@ constexpr std::size_t kMaxSlice = 1u << 30;
 void copy_security(HANDLE from, HANDLE to) {
   constexpr SECURITY_INFORMATION kWhat =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  // Most descriptors fit the first buffer: one call, not one to size it.
+  std::vector<unsigned char> descriptor(1024);
   DWORD needed = 0;
-  GetKernelObjectSecurity(from, kWhat, nullptr, 0, &needed);
-  if (needed == 0) return;
-  std::vector<unsigned char> descriptor(needed);
-  if (!GetKernelObjectSecurity(from, kWhat, descriptor.data(), needed, &needed)) return;
+  if (!GetKernelObjectSecurity(from, kWhat, descriptor.data(),
+                               static_cast<DWORD>(descriptor.size()), &needed)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return;
+    descriptor.resize(needed);
+    if (!GetKernelObjectSecurity(from, kWhat, descriptor.data(), needed, &needed)) return;
+  }
   if (!SetKernelObjectSecurity(to, kWhat, descriptor.data())) {
     SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, descriptor.data());
   }
@@ -52,9 +56,8 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
   ErrorCode code = open_relative(native(folder.handle()), entry, GENERIC_WRITE | READ_CONTROL,
                                  FILE_SHARE_DELETE, kNtOpen, 0, held);
   DWORD attributes = 0;
-  std::uint64_t size = 0;
   if (code == ERROR_SUCCESS) {
-    code = attributes_of_handle(held, attributes, size);
+    code = attributes_of_handle(held, attributes, nullptr);
     // Attributes in the way are the caller's to clear first (an elevated
     // or Wine's root open may pass a read-only file, whose access list would
     // then make the new file read-only too).
@@ -73,7 +76,7 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
   } else if (code == ERROR_ACCESS_DENIED) {
     // A read-only file or a folder, or a link this program may not open:
     // only the link goes on, to be replaced by the rename.
-    if (attributes_relative(native(folder.handle()), entry, attributes, size) != ERROR_SUCCESS ||
+    if (attributes_relative(native(folder.handle()), entry, attributes, nullptr) != ERROR_SUCCESS ||
         kind_from_attributes(attributes) != EntryKind::link) {
       return code;
     }
