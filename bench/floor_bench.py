@@ -42,6 +42,7 @@ import gen_data  # noqa: E402
 import trash  # noqa: E402
 from linux_bench import INSTALLED_EXECUTABLE, log, pack_command, run_rounds  # noqa: E402
 from measure import RunFailed, run_timed, same_tree  # noqa: E402
+from wine_bench import count_requests  # noqa: E402
 
 BENCH = Path(__file__).resolve().parent
 DLL_SOURCE = Path("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows")
@@ -49,7 +50,6 @@ UPDATE_EXE = BENCH.parent / "sample" / "update" / "tk.exe"
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 SYNCED = ["sh", "-c", '"$@" && sync', "sh"]
-REQUEST = re.compile(rb"^[0-9a-f]+: (\w+)\( ")
 
 
 def windows_path(path):
@@ -269,17 +269,6 @@ def strace_total(report):
             numbers = [field for field in fields[:-1] if re.fullmatch(r"[0-9.]+", field)]
             return int(numbers[3]) if len(numbers) >= 4 else 0
     return 0
-
-
-def count_requests(trace):
-    import collections
-    counts = collections.Counter()
-    with open(trace, "rb") as lines:
-        for line in lines:
-            match = REQUEST.match(line)
-            if match:
-                counts[match.group(1).decode()] += 1
-    return counts
 
 
 TREE_TITLES = {"large": "256 MiB in 5 files", "dll": "DLL set, 120 files",
