@@ -10,6 +10,7 @@ import argparse
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -183,7 +184,11 @@ def run_floor(args, out):
               "--mendkit", str(Path(args.mendkit).resolve())]
     common += ["--quick"] if args.quick else []
     common += ["--profile"] if args.profile else []
-    parts = [("linux", [sys.executable, str(BENCH / "floor_bench.py"), "--platform", "linux",
+    # A network namespace of its own, where one may be had: the Linux program
+    # tells a running application by a name in the abstract socket namespace,
+    # which another checkout's tests on the same machine may be holding.
+    private = ["unshare", "-n"] if os.geteuid() == 0 and shutil.which("unshare") else []
+    parts = [("linux", [*private, sys.executable, str(BENCH / "floor_bench.py"), "--platform", "linux",
                         "--floor", args.floor_linux, "--work", str(work / "linux"),
                         "--out", str(work / "linux.json"), *common])]
     if args.wine:

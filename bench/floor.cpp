@@ -2,8 +2,9 @@
 // into a folder, against which the benchmark measures what the installer's
 // guarantees cost. It reads the payload as the installer does (the same
 // reader and mapped source) and writes each file with large writes: create,
-// write, close; no checks, no temporaries, no flush. Everything else a
-// reader of the payload needs and nothing an installer adds.
+// write, close; no checks, no temporaries, no flush. On Linux the writes
+// gather the blocks straight from the mapped payload (no copy of ours, as
+// cp copies inside the kernel); on Windows they go through one buffer.
 // Usage: floor PATCH FOLDER (exit 0 when every file was written)
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +22,10 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include "platform/file_window.h"
 #endif
 
 namespace {
@@ -64,6 +68,46 @@ bool put(Output file, const void* data, std::size_t count) {
 }
 bool finish(Output file) { return ::close(file) == 0; }
 void make_folder(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+
+// Writes a record's data blocks straight from the mapped payload, the
+// lengths between them skipped: large gathered writes and no copy of ours,
+// as cp's in-kernel copy makes none. False when a write fails or the record
+// is not as its plan says.
+bool put_mapped(Output file, const std::uint8_t* record, std::size_t size,
+                std::uint32_t blockCount) {
+  constexpr int kMostPieces = 1024;  // IOV_MAX
+  iovec pieces[kMostPieces];
+  std::size_t at = 0;
+  for (std::uint32_t block = 0; block < blockCount;) {
+    int count = 0;
+    std::size_t bytes = 0;
+    for (; block < blockCount && count < kMostPieces; ++block, ++count) {
+      if (size - at < 4) return false;
+      const std::uint32_t length = get_le32(record + at);
+      at += 4;
+      if (size - at < length) return false;
+      pieces[count] = {const_cast<std::uint8_t*>(record + at), length};
+      at += length;
+      bytes += length;
+    }
+    for (iovec* next = pieces; bytes > 0;) {
+      const ssize_t written = ::writev(file, next, count);
+      if (written <= 0) return false;
+      bytes -= static_cast<std::size_t>(written);
+      for (auto left = static_cast<std::size_t>(written); left > 0;) {
+        const std::size_t taken = std::min(left, next->iov_len);
+        next->iov_base = static_cast<char*>(next->iov_base) + taken;
+        next->iov_len -= taken;
+        left -= taken;
+        if (next->iov_len == 0) {
+          ++next;
+          --count;
+        }
+      }
+    }
+  }
+  return at == size;
+}
 #endif
 
 // Makes every folder on the way to path's last separator (from the one after
@@ -116,6 +160,10 @@ int main(int argc, char** argv) {
 
   std::vector<std::uint8_t> buffer(kWriteSize);
   std::string lastMade;
+#ifndef _WIN32
+  platform::FileWindow window;
+  const bool mapped = window.open(patch, patch.length());
+#endif
   for (const PlannedFile& file : plan.files) {
     std::string target = root + file.storedName;
     std::replace(target.begin() + static_cast<std::ptrdiff_t>(root.size()), target.end(), '\\',
@@ -123,6 +171,16 @@ int main(int argc, char** argv) {
     make_folders(root, target, lastMade);
     const Output output = create(target);
     if (output == kNoFile) return fail("cannot create", target);
+#ifndef _WIN32
+    const std::uint64_t recordSize = file.storedBytes + 4ull * file.blockCount;
+    if (mapped && window.show(file.dataStart, recordSize) && window.size() == recordSize) {
+      if (!put_mapped(output, window.data(), window.size(), file.blockCount)) {
+        return fail("cannot write", target);
+      }
+      if (!finish(output)) return fail("cannot close", target);
+      continue;
+    }
+#endif
     source.seek_to(file.dataStart);
     std::size_t filled = 0;
     for (std::uint32_t block = 0; block < file.blockCount; ++block) {
