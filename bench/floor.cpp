@@ -1,8 +1,9 @@
 // The floor of an install: the simplest correct copy of a raw patch's files
 // into a folder, against which the benchmark measures what the installer's
-// guarantees cost. It reads the payload as the installer does (the same
-// reader and mapped source) and writes each file with large writes: create,
-// write, close; no checks, no temporaries, no flush. On Linux the writes
+// guarantees cost. It reads the payload with the installer's reader and
+// block readers over the same mapped source, in one pass (the installer
+// checks every record first), and writes each file with large writes:
+// create, write, close; no checks, no temporaries, no flush. On Linux the writes
 // gather the blocks straight from the mapped payload (no copy of ours, as
 // cp copies inside the kernel); on Windows they go through one buffer.
 // Usage: floor PATCH FOLDER (exit 0 when every file was written)
@@ -69,36 +70,36 @@ bool put(Output file, const void* data, std::size_t count) {
 bool finish(Output file) { return ::close(file) == 0; }
 void make_folder(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 
-// Writes a record's data blocks straight from the mapped payload, the
-// lengths between them skipped: large gathered writes and no copy of ours,
-// as cp's in-kernel copy makes none. False when a write fails or the record
-// is not as its plan says.
-bool put_mapped(Output file, const std::uint8_t* record, std::size_t size,
-                std::uint32_t blockCount) {
+// Writes data blocks straight from the mapped payload (size bytes at data),
+// the lengths between them skipped: large gathered writes and no copy of
+// ours, as cp's in-kernel copy makes none. Goes on while blocks remain and
+// the next lies whole in the mapping; left and used say how far it got.
+// False when a write fails.
+bool put_mapped(Output file, const std::uint8_t* data, std::size_t size, std::uint32_t& left,
+                std::size_t& used) {
   constexpr int kMostPieces = 1024;  // IOV_MAX
   iovec pieces[kMostPieces];
-  std::size_t at = 0;
-  for (std::uint32_t block = 0; block < blockCount;) {
+  used = 0;
+  while (left > 0) {
     int count = 0;
     std::size_t bytes = 0;
-    for (; block < blockCount && count < kMostPieces; ++block, ++count) {
-      if (size - at < 4) return false;
-      const std::uint32_t length = get_le32(record + at);
-      at += 4;
-      if (size - at < length) return false;
-      pieces[count] = {const_cast<std::uint8_t*>(record + at), length};
-      at += length;
+    for (; left > 0 && count < kMostPieces && size - used >= 4; --left, ++count) {
+      const std::uint32_t length = get_le32(data + used);
+      if (size - used - 4 < length) break;
+      pieces[count] = {const_cast<std::uint8_t*>(data + used + 4), length};
+      used += 4 + std::size_t{length};
       bytes += length;
     }
+    if (count == 0) return true;  // the next block lies past the mapping
     for (iovec* next = pieces; bytes > 0;) {
       const ssize_t written = ::writev(file, next, count);
       if (written <= 0) return false;
       bytes -= static_cast<std::size_t>(written);
-      for (auto left = static_cast<std::size_t>(written); left > 0;) {
-        const std::size_t taken = std::min(left, next->iov_len);
+      for (auto done = static_cast<std::size_t>(written); done > 0;) {
+        const std::size_t taken = std::min(done, next->iov_len);
         next->iov_base = static_cast<char*>(next->iov_base) + taken;
         next->iov_len -= taken;
-        left -= taken;
+        done -= taken;
         if (next->iov_len == 0) {
           ++next;
           --count;
@@ -106,7 +107,7 @@ bool put_mapped(Output file, const std::uint8_t* record, std::size_t size,
       }
     }
   }
-  return at == size;
+  return true;
 }
 #endif
 
@@ -147,43 +148,48 @@ int main(int argc, char** argv) {
     return fail("no payload in", argv[1]);
   }
 
+  // One pass, record after record, with the installer's block readers:
+  // nothing is checked before it is written.
   BufferedFileSource source(patch);
   PayloadReader reader(source);
   PatchHeader header;
   PayloadPlan plan;
-  source.set_read_ahead(512);
-  if (reader.read_header(header) || reader.read_file_count(plan) || reader.read_records(plan)) {
+  if (reader.read_header(header) || reader.read_file_count(plan)) {
     return fail("damaged payload in", argv[1]);
   }
   if (plan.kind != PayloadKind::raw) return fail("not a raw payload:", argv[1]);
-  source.set_read_ahead(BufferedFileSource::kBufferSize);
 
   std::vector<std::uint8_t> buffer(kWriteSize);
   std::string lastMade;
 #ifndef _WIN32
+  constexpr std::size_t kMapping = 64 * 1024 * 1024;
   platform::FileWindow window;
   const bool mapped = window.open(patch, patch.length());
 #endif
-  for (const PlannedFile& file : plan.files) {
-    std::string target = root + file.storedName;
+  for (std::uint32_t index = 0; index < plan.fileCount; ++index) {
+    std::string name;
+    std::uint32_t blocks = 0;
+    if (!read_text_block(source, name) || !read_count_block(source, blocks)) {
+      return fail("damaged payload in", argv[1]);
+    }
+    std::string target = root + name;
     std::replace(target.begin() + static_cast<std::ptrdiff_t>(root.size()), target.end(), '\\',
                  kSeparator);
     make_folders(root, target, lastMade);
     const Output output = create(target);
     if (output == kNoFile) return fail("cannot create", target);
 #ifndef _WIN32
-    const std::uint64_t recordSize = file.storedBytes + 4ull * file.blockCount;
-    if (mapped && window.show(file.dataStart, recordSize) && window.size() == recordSize) {
-      if (!put_mapped(output, window.data(), window.size(), file.blockCount)) {
+    while (mapped && blocks > 0 && window.show(source.position(), kMapping)) {
+      std::size_t used = 0;
+      if (!put_mapped(output, window.data(), window.size(), blocks, used)) {
         return fail("cannot write", target);
       }
-      if (!finish(output)) return fail("cannot close", target);
-      continue;
+      if (used == 0) return fail("cut short at", target);
+      source.seek_to(source.position() + used);
     }
 #endif
-    source.seek_to(file.dataStart);
     std::size_t filled = 0;
-    for (std::uint32_t block = 0; block < file.blockCount; ++block) {
+    for (; blocks > 0; --blocks) {
       std::uint32_t length = 0;
       if (!read_data_block_length(source, length)) return fail("cut short at", target);
       while (length > 0) {
