@@ -321,6 +321,10 @@ def main(argv):
     if args is None:
         print(table(json.loads(Path(argv[argv.index("--table") + 1]).read_text())), end="")
         return 0
+    # Absolute: the programs run in other folders, and makensis and wine take paths.
+    for name in ("data", "work", "out", "mendkit", "mendkit_exe", "floor"):
+        if getattr(args, name):
+            setattr(args, name, str(Path(getattr(args, name)).resolve()))
     try:
         results = Bench(args).run()
     except (RunFailed, subprocess.CalledProcessError, OSError) as failure:
