@@ -10,11 +10,13 @@ import argparse
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import time
 from pathlib import Path
 
+import floor_bench
 import gen_data
 import linux_bench
 import report
@@ -38,12 +40,17 @@ def parse_arguments(argv):
     parser.add_argument("--mendkit-win64", default=str(ROOT / "build/win64/src/mendkit.exe"))
     parser.add_argument("--mkdriver",
                         default=str(ROOT / "build/win64/tests/e2e/driver/mkdriver.exe"))
+    parser.add_argument("--floor", action="store_true",
+                        help="only the installer against the floor program, cp -r and (with "
+                        "--wine) NSIS on three trees, empty and older (bench/floor_bench.py)")
+    parser.add_argument("--floor-linux", default=str(ROOT / "build/linux/bench/floor"))
+    parser.add_argument("--floor-win64", default=str(ROOT / "build/win64/bench/floor.exe"))
     parser.add_argument("--profile", action="store_true",
                         help="also strace -c (and perf stat) of one run of each main contender; "
                         "with --wine, strace -f -c and wine server requests a file")
     args = parser.parse_args(argv)
     if args.runs is None:
-        args.runs = 1 if args.quick else 3
+        args.runs = 1 if args.quick else 7 if args.floor else 3
     if args.runs < 1:
         parser.error("--runs must be at least 1")
     return args
@@ -168,8 +175,50 @@ def run(args, box, trashes, stamp):
     return results
 
 
+def run_floor(args, out):
+    """bench/floor_bench.py on Linux and, with --wine, under wine64; the two
+    tables one after the other."""
+    work = Path(args.work).resolve() / "floor"
+    data = Path(args.work).resolve() / "data" / ("quick" if args.quick else "full")
+    common = ["--data", str(data), "--runs", str(args.runs),
+              "--mendkit", str(Path(args.mendkit).resolve())]
+    common += ["--quick"] if args.quick else []
+    common += ["--profile"] if args.profile else []
+    # A network namespace of its own, where one may be had: the Linux program
+    # tells a running application by a name in the abstract socket namespace,
+    # which another checkout's tests on the same machine may be holding.
+    private = ["unshare", "-n"] if os.geteuid() == 0 and shutil.which("unshare") else []
+    parts = [("linux", [*private, sys.executable, str(BENCH / "floor_bench.py"), "--platform", "linux",
+                        "--floor", args.floor_linux, "--work", str(work / "linux"),
+                        "--out", str(work / "linux.json"), *common])]
+    if args.wine:
+        parts.append(("wine", [str(ROOT / "scripts/with-wine.sh"), str(work / "wine" / "prefix"),
+                               sys.executable, str(BENCH / "floor_bench.py"), "--platform", "wine",
+                               "--floor", args.floor_win64, "--mendkit-exe", args.mendkit_win64,
+                               "--work", str(work / "wine"), "--out", str(work / "wine.json"),
+                               *common]))
+    text = f"load before: {' '.join(Path('/proc/loadavg').read_text().split()[:3])}\n\n"
+    for name, command in parts:
+        (work / name).mkdir(parents=True, exist_ok=True)
+        # Output to a file, never a pipe: a Wine service would keep it open.
+        with open(work / f"{name}.log", "wb") as sink:
+            status = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=sink).returncode
+        if status != 0:
+            linux_bench.log(f"the {name} part of the floor benchmark failed ({work / name}.log)")
+            return 1
+        text += floor_bench.table(json.loads((work / f"{name}.json").read_text())) + "\n"
+    text += f"load after: {' '.join(Path('/proc/loadavg').read_text().split()[:3])}\n"
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_text(text)
+    print(text, end="")
+    return 0
+
+
 def main(argv):
     args = parse_arguments(argv)
+    if args.floor:
+        return run_floor(args, Path(args.out).resolve() if args.out
+                         else ROOT / "build/bench/floor.md")
     out = Path(args.out).resolve() if args.out else ROOT / "build/bench/results.md"
     work = Path(args.work).resolve()
     box = linux_bench.Sandbox(work / "work")

@@ -13,6 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import floor_bench  # noqa: E402
 import gen_data  # noqa: E402
 import report  # noqa: E402
 import trash  # noqa: E402
@@ -237,6 +238,29 @@ class TableTest(unittest.TestCase):
                 growth = [row for row in report.memory_rows(results)
                           if row[0] == "peak resident memory, pack: growth"]
                 self.assertEqual(growth[0][-1], flat)
+
+
+class FloorTableTest(unittest.TestCase):
+    def test_strace_calls_are_read_with_and_without_errors(self):
+        with tempfile.TemporaryDirectory() as folder:
+            report_file = Path(folder) / "s"
+            for line, calls in (("100.00    0.108721          10     10446         2 total", 10446),
+                                ("100.00    0.000100           3        33 total", 33)):
+                report_file.write_text("% time     seconds  usecs/call     calls    errors syscall\n"
+                                       "------ ----------- ----------- --------- --------- ----\n"
+                                       + line + "\n")
+                self.assertEqual(floor_bench.strace_total(report_file), calls)
+
+    def test_ratios_are_to_the_floor_and_the_third_contender_of_the_same_runs(self):
+        runs = {"mendkit": [3.0, 1.1, 1.2], "floor": [1.0, 2.0, 0.9], "nsis": [2.0, 2.5, 1.5]}
+        results = {"platform": "wine", "trees": {"small": {
+            "empty": {"runs": runs, "profile": {"mendkit": {"requests_a_file": 9.25}}},
+            "older": {"runs": runs}}}}
+        rows = [row for row in floor_bench.table(results).splitlines() if "| mendkit |" in row]
+        self.assertEqual(len(rows), 2)
+        # medians 1.2, 1.0 and 2.0; the spread is the lowest to the highest run
+        self.assertIn("| 1.200 | 1.100-3.000 | 1.20 | 0.60 | 9.2 |", rows[0])
+        self.assertTrue(rows[1].endswith("| 1.20 | 0.60 |  |"))
 
 
 class CompressionReportTest(unittest.TestCase):

@@ -69,13 +69,23 @@ ExtractionResult FileExtraction::extract_file(std::uint32_t index) {
   }
   const platform::HeldFolder& folder = folders_.deepest();
   if (tidied_.insert(parent_folder_of(target)).second) remove_leftover_temporaries(folder);
-  if (folder.kind_of(parts.leaf) == platform::EntryKind::file) folder.clear_attributes(parts.leaf);
 
   platform::ReplacementFile output;
   const auto open_output = [&] {
-    return delta ? output.open_over(folder, parts.leaf, bases_->held(index))
-                 : output.open(folder, parts.leaf);
+    if (delta) return output.open_over(folder, parts.leaf, bases_->held(index));
+    platform::ErrorCode code = output.open(folder, parts.leaf);
+    if (code == platform::error::kAccessDenied &&
+        folder.kind_of(parts.leaf) == platform::EntryKind::file) {
+      // Attributes in the way (read-only) are cleared only where they
+      // refused the target: an ordinary file pays no look at them.
+      folder.clear_attributes(parts.leaf);
+      code = output.open(folder, parts.leaf);
+    }
+    return code;
   };
+  // A held old file is not opened again, so what would stand in the way
+  // of the rename over it (read-only) goes first.
+  if (delta) folder.clear_attributes(parts.leaf);
   platform::ErrorCode opened = open_output();
   if (opened != platform::error::kSuccess && flushing_) {
     // A payload that names a file twice may find it held by its flush: once

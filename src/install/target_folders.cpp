@@ -1,6 +1,7 @@
 // Walking, checking and making the folders on the way to each target.
 #include "install/target_folders.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/reporter.h"
@@ -84,24 +85,40 @@ platform::ErrorCode FolderChain::hold(const std::vector<std::string>& folders) {
   return platform::error::kSuccess;
 }
 
+void FolderChain::note_absent(const std::vector<std::string>& folders) {
+  absent_.assign(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(held() + 1));
+}
+
+bool FolderChain::known_absent(const std::vector<std::string>& folders) const {
+  return !absent_.empty() && folders.size() >= absent_.size() &&
+         std::equal(absent_.begin(), absent_.end(), folders.begin());
+}
+
 platform::ErrorCode check_target(FolderChain& chain, const TargetName& target,
                                  TargetFacts* facts) {
   TargetFacts found;
   if (facts == nullptr) facts = &found;
   *facts = {};
+  if (chain.known_absent(target.folders)) {
+    facts->foldersPresent = chain.absent_depth();
+    return platform::error::kSuccess;  // made later, with the target before
+  }
   const platform::ErrorCode held = chain.hold(target.folders);
   facts->foldersPresent = chain.held();
   if (held != platform::error::kSuccess) {
     // Told apart only now, when the folder could not be opened as one.
     switch (chain.deepest().kind_of(target.folders[chain.held()])) {
-      case platform::EntryKind::none: return platform::error::kSuccess;  // made later
+      case platform::EntryKind::none:
+        chain.note_absent(target.folders);
+        return platform::error::kSuccess;  // made later
       case platform::EntryKind::link: return platform::error::kStoppedOnSymlink;
       case platform::EntryKind::folder: return held;
       default: return platform::error::kPathNotFound;
     }
   }
-  const platform::HeldFolder& at = chain.deepest();
-  switch (at.kind_of(target.leaf, &facts->leafSize)) {
+  // One look at the leaf: what it is, its size, and whether it could be replaced.
+  platform::ErrorCode replaceable = platform::error::kSuccess;
+  switch (chain.deepest().inspect(target.leaf, facts->leafSize, replaceable)) {
     case platform::EntryKind::none: return platform::error::kSuccess;
     case platform::EntryKind::link:
       facts->leafPresent = true;
@@ -109,7 +126,7 @@ platform::ErrorCode check_target(FolderChain& chain, const TargetName& target,
       return platform::error::kSuccess;
     case platform::EntryKind::file:
       facts->leafPresent = true;
-      return at.check_replaceable(target.leaf);
+      return replaceable;
     default: return platform::error::kAccessDenied;
   }
 }

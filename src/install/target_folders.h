@@ -34,11 +34,19 @@ class FolderChain {
   std::size_t held() const { return held_.size(); }
   // The deepest folder held: the root when none is.
   const platform::HeldFolder& deepest() const { return held_.empty() ? root_ : held_.back(); }
+  // The folder below the deepest one held, just found not there: later
+  // targets below it need no second look (the payload lists a folder's
+  // files together).
+  void note_absent(const std::vector<std::string>& folders);
+  bool known_absent(const std::vector<std::string>& folders) const;
+  // How many folders on the way to the absent one are there.
+  std::size_t absent_depth() const { return absent_.empty() ? 0 : absent_.size() - 1; }
 
  private:
   const platform::HeldFolder& root_;
   std::deque<platform::HeldFolder> held_;  // a deque: a folder handed out stays where it is
   std::vector<std::string> names_;
+  std::vector<std::string> absent_;  // the held names, then the one not there
 };
 
 // What the payload check refuses before anything is written, as the code a

@@ -48,6 +48,10 @@ class HeldFolder {
   // attributes this program may clear counts as replaceable). The code a
   // replacement would fail with, or kSuccess.
   [[nodiscard]] ErrorCode check_replaceable(const std::string& name) const;
+  // Both at once, with one look where the system allows: what stands at
+  // name (size as kind_of gives it) and, for a regular file, in replaceable
+  // the code check_replaceable would answer (kSuccess for anything else).
+  EntryKind inspect(const std::string& name, std::uint64_t& size, ErrorCode& replaceable) const;
   [[nodiscard]] ErrorCode free_space(VolumeSpace& space) const;
   // Opens the regular file name for reading into file, never through a
   // link, sharing it with readers only (on Windows also with a rename over
@@ -74,14 +78,19 @@ class HeldFolder {
   std::string path_of(const std::string& name) const;
   std::intptr_t handle() const noexcept { return handle_; }
 #ifdef _WIN32
-  // The resolved, extended form of name in this folder, which path-based
-  // calls take; every folder on its way is held.
+  // The resolved, extended form of name in this folder, as far as paths
+  // go: for the volume's own calls and messages; nothing is opened by it.
   std::wstring system_path_of(const std::string& name) const;
   const std::wstring& system_path() const noexcept { return systemPath_; }
 #endif
 
  private:
   void close() noexcept;
+#ifdef _WIN32
+  // Calls visit(entry, name) for every entry of the folder, "." and ".." included.
+  template <typename Visit>
+  [[nodiscard]] ErrorCode each_entry(Visit visit) const;
+#endif
 
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;

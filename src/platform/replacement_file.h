@@ -58,8 +58,7 @@ class ReplacementFile {
   // removed and the target keeps its old content.
   [[nodiscard]] ErrorCode commit(bool flushFirst = true) noexcept;
   // As commit(false), then hands the new file, still open, to later, which
-  // flushes it to disk and closes it on a worker. Where the rename needs the
-  // file closed first, it is flushed here, as commit(true) does.
+  // flushes it to disk and closes it on a worker.
   [[nodiscard]] ErrorCode commit(FlushPool& later) noexcept;
 
  private:
@@ -72,9 +71,6 @@ class ReplacementFile {
 #ifdef _WIN32
   // Renames the open temporary over the target, by its handle.
   ErrorCode rename_open_file() noexcept;
-  // Closes the temporary (flushed first when asked) and renames it over the
-  // target by name: where the system takes no rename by handle.
-  ErrorCode rename_closed_by_path(bool flushFirst) noexcept;
 #else
   // The old target's owner, group and mode, given to the new file.
   ErrorCode give_old_permissions() noexcept;
@@ -87,6 +83,12 @@ class ReplacementFile {
   std::intptr_t target_ = kClosed;  // the old target, held against other writers
   File* held_ = nullptr;            // the caller's file whose handle target_ is
   std::intptr_t temporaryFile_ = kClosed;
+#ifndef _WIN32
+  // The held target's mode, owner and group, as it was opened.
+  unsigned oldMode_ = 0;
+  unsigned oldOwner_ = 0;
+  unsigned oldGroup_ = 0;
+#endif
 };
 
 }  // namespace mendkit::platform

@@ -22,6 +22,7 @@ list(APPEND MENDKIT_WIN32_SOURCES
   platform/win32/volume_flush.cpp
   platform/win32/replacement_file.cpp
   platform/win32/long_path.cpp
+  platform/win32/relative_files.cpp
 )
 list(APPEND MENDKIT_POSIX_SOURCES
   platform/posix/held_folder.cpp

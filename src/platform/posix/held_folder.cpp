@@ -117,22 +117,45 @@ EntryKind HeldFolder::kind_of(const std::string& name, std::uint64_t* size) cons
 }
 
 ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
-  struct stat entry {};
   if (!is_plain_name(name)) return error::kInvalidName;
-  if (::fstatat(fd_of(handle_), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
-  if (!S_ISREG(entry.st_mode)) return S_ISLNK(entry.st_mode) ? error::kSuccess : error::kAccessDenied;
+  std::uint64_t size = 0;
+  ErrorCode replaceable = error::kSuccess;
+  switch (inspect(name, size, replaceable)) {
+    case EntryKind::none: return error::kFileNotFound;
+    case EntryKind::link: return error::kSuccess;
+    case EntryKind::file: return replaceable;
+    default: return error::kAccessDenied;
+  }
+}
+
+EntryKind HeldFolder::inspect(const std::string& name, std::uint64_t& size,
+                              ErrorCode& replaceable) const {
+  replaceable = error::kSuccess;
+  size = 0;
+  struct stat entry {};
+  if (!is_plain_name(name) ||
+      ::fstatat(fd_of(handle_), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    return EntryKind::none;
+  }
+  if (S_ISLNK(entry.st_mode)) return EntryKind::link;
+  if (S_ISDIR(entry.st_mode)) return EntryKind::folder;
+  if (!S_ISREG(entry.st_mode)) return EntryKind::special;
+  size = static_cast<std::uint64_t>(entry.st_size);
   const uid_t self = ::geteuid();
   if ((entry.st_mode & S_IWUSR) == 0 && self != 0) {
     // Read-only: clearing its attributes makes it writable, if it is ours.
-    return entry.st_uid == self ? error::kSuccess : error::kAccessDenied;
+    replaceable = entry.st_uid == self ? error::kSuccess : error::kAccessDenied;
+    return EntryKind::file;
   }
   const int fd =
       ::openat(fd_of(handle_), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP || errno == ENXIO ? error::kAccessDenied : last_error();
-  const ErrorCode code = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? error::kSuccess
-                                                             : error::kSharingViolation;
+  if (fd < 0) {
+    replaceable = errno == ELOOP || errno == ENXIO ? error::kAccessDenied : last_error();
+    return EntryKind::file;
+  }
+  replaceable = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? error::kSuccess : error::kSharingViolation;
   ::close(fd);
-  return code;
+  return EntryKind::file;
 }
 
 ErrorCode HeldFolder::open_for_reading(const std::string& name, File& file) const {

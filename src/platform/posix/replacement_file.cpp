@@ -22,12 +22,13 @@ namespace {
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 int folder_fd(const HeldFolder& folder) { return static_cast<int>(folder.handle()); }
 
-// Holds the regular file name in folder against other writers, untouched.
-ErrorCode hold_target(const HeldFolder& folder, const std::string& name, std::intptr_t& held) {
+// Holds the regular file name in folder against other writers, untouched;
+// info takes what it was when held.
+ErrorCode hold_target(const HeldFolder& folder, const std::string& name, std::intptr_t& held,
+                      struct stat& info) {
   const int fd = ::openat(folder_fd(folder), name.c_str(),
                           O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP || errno == ENXIO ? error::kAccessDenied : last_error();
-  struct stat info {};
   ErrorCode code = error::kSuccess;
   if (::fstat(fd, &info) != 0) {
     code = last_error();
@@ -50,10 +51,16 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
   discard();
   folder_ = &folder;
   name_ = name;
+  // Specials are told by a look, never opened.
   switch (folder.kind_of(name)) {
-    case EntryKind::file:
-      if (const ErrorCode code = hold_target(folder, name, target_)) return code;
+    case EntryKind::file: {
+      struct stat old {};
+      if (const ErrorCode code = hold_target(folder, name, target_, old)) return code;
+      oldMode_ = old.st_mode;
+      oldOwner_ = old.st_uid;
+      oldGroup_ = old.st_gid;
       break;
+    }
     case EntryKind::folder:
     case EntryKind::special: return error::kAccessDenied;
     case EntryKind::link:  // replaced by the rename, never opened
@@ -99,14 +106,13 @@ void ReplacementFile::write(const void* data, std::size_t count) {
 }
 
 ErrorCode ReplacementFile::give_old_permissions() noexcept {
-  struct stat old {};
-  if (target_ == kClosed || ::fstat(fd_of(target_), &old) != 0) return error::kSuccess;
+  if (target_ == kClosed) return error::kSuccess;
   // Owner and group first: changing them clears set-user-id, which the
   // mode then restores. Only root may give a file away; others keep theirs.
-  if (::fchown(fd_of(temporaryFile_), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+  if (::fchown(fd_of(temporaryFile_), oldOwner_, oldGroup_) != 0 && errno != EPERM) {
     return last_error();
   }
-  if (::fchmod(fd_of(temporaryFile_), (old.st_mode & 07777) | S_IWUSR) != 0) return last_error();
+  if (::fchmod(fd_of(temporaryFile_), (oldMode_ & 07777) | S_IWUSR) != 0) return last_error();
   return error::kSuccess;
 }
 

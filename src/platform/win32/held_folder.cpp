@@ -1,5 +1,5 @@
 // Held folders on Windows: each folder on the way held open without delete
-// sharing, so none can be renamed or replaced meanwhile; reparse points refused.
+// sharing, every entry below reached relative to its handle; reparse points refused.
 #include "platform/held_folder.h"
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/win32/long_path.h"
+#include "platform/win32/relative_files.h"
 
 namespace mendkit::platform {
 
@@ -43,8 +44,8 @@ std::string narrow(const wchar_t* text) {
   return result;
 }
 
-struct FindCloser {
-  void operator()(HANDLE search) const { FindClose(search); }
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
 
 ErrorCode outcome(BOOL succeeded) { return succeeded ? ERROR_SUCCESS : GetLastError(); }
@@ -108,9 +109,12 @@ ErrorCode HeldFolder::open(const std::string& path) {
 
 ErrorCode HeldFolder::open_folder(const std::string& name, HeldFolder& folder) const {
   if (!is_plain_name(name)) return ERROR_INVALID_NAME;
-  const std::wstring path = system_path_of(name);
-  const HANDLE handle = hold(path, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  // Looked up inside this folder's object: whatever its path leads to now.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (const ErrorCode code = open_relative(native(handle_), widen(name), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, kNtOpen, 0, handle)) {
+    return code;
+  }
   // The attributes of what was opened, read by handle: the entry itself,
   // since a reparse point is opened rather than followed.
   DWORD attributes = 0;
@@ -123,48 +127,78 @@ ErrorCode HeldFolder::open_folder(const std::string& name, HeldFolder& folder) c
   folder.close();
   folder.handle_ = reinterpret_cast<std::intptr_t>(handle);
   folder.path_ = path_of(name);
-  folder.systemPath_ = path;
+  folder.systemPath_ = system_path_of(name);
   return ERROR_SUCCESS;
 }
 
 ErrorCode HeldFolder::make_folder(const std::string& name) const {
   if (!is_plain_name(name)) return ERROR_INVALID_NAME;
-  return outcome(CreateDirectoryW(system_path_of(name).c_str(), nullptr));
+  HANDLE made = INVALID_HANDLE_VALUE;
+  const ErrorCode code = open_relative(native(handle_), widen(name), FILE_READ_ATTRIBUTES,
+                                       kShareAll, kNtCreate, kNtDirectoryFile, made);
+  if (code == ERROR_SUCCESS) CloseHandle(made);
+  return code;
 }
 
 EntryKind HeldFolder::kind_of(const std::string& name, std::uint64_t* size) const {
   if (size != nullptr) *size = 0;
-  WIN32_FILE_ATTRIBUTE_DATA data{};
+  DWORD attributes = 0;
+  std::uint64_t length = 0;
   if (!is_plain_name(name) ||
-      !GetFileAttributesExW(system_path_of(name).c_str(), GetFileExInfoStandard, &data)) {
+      attributes_relative(native(handle_), widen(name), attributes,
+                          size != nullptr ? &length : nullptr) != ERROR_SUCCESS) {
     return EntryKind::none;
   }
-  const EntryKind kind = kind_from_attributes(data.dwFileAttributes);
-  if (size != nullptr && kind == EntryKind::file) {
-    *size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  }
+  const EntryKind kind = kind_from_attributes(attributes);
+  if (size != nullptr && kind == EntryKind::file) *size = length;
   return kind;
 }
 
 ErrorCode HeldFolder::check_replaceable(const std::string& name) const {
   if (!is_plain_name(name)) return ERROR_INVALID_NAME;
-  const std::wstring path = system_path_of(name);
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
-  switch (kind_from_attributes(attributes)) {
+  std::uint64_t size = 0;
+  ErrorCode replaceable = ERROR_SUCCESS;
+  switch (inspect(name, size, replaceable)) {
+    case EntryKind::none: return ERROR_FILE_NOT_FOUND;
     case EntryKind::link: return ERROR_SUCCESS;  // replaced, never opened
-    case EntryKind::file: break;
+    case EntryKind::file: return replaceable;
     default: return ERROR_ACCESS_DENIED;
   }
-  // As the replacement will hold it; a read-only file is cleared first, so
-  // only its attributes need be writable now.
-  const DWORD access = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? FILE_WRITE_ATTRIBUTES
-                                                                   : GENERIC_WRITE | READ_CONTROL;
-  const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-  CloseHandle(handle);
-  return ERROR_SUCCESS;
+}
+
+EntryKind HeldFolder::inspect(const std::string& name, std::uint64_t& size,
+                              ErrorCode& replaceable) const {
+  replaceable = ERROR_SUCCESS;
+  size = 0;
+  if (!is_plain_name(name)) return EntryKind::none;
+  const std::wstring entry = widen(name);
+  // Opened as the replacement will hold it, and told by handle what it is:
+  // one open for an ordinary file.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const ErrorCode opened = open_relative(native(handle_), entry, GENERIC_WRITE | READ_CONTROL,
+                                         FILE_SHARE_DELETE, kNtOpen, 0, handle);
+  DWORD attributes = 0;
+  if (opened == ERROR_SUCCESS) {
+    const ErrorCode asked = attributes_of_handle(handle, attributes, &size);
+    CloseHandle(handle);
+    if (asked != ERROR_SUCCESS) return EntryKind::none;
+  } else if (opened == ERROR_FILE_NOT_FOUND || opened == ERROR_PATH_NOT_FOUND ||
+             attributes_relative(native(handle_), entry, attributes, &size) != ERROR_SUCCESS) {
+    return EntryKind::none;
+  }
+  const EntryKind kind = kind_from_attributes(attributes);
+  if (kind != EntryKind::file) {
+    size = 0;
+    return kind;
+  }
+  replaceable = opened;
+  if (opened == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // Read-only: cleared first, so only its attributes need be writable now.
+    replaceable = open_relative(native(handle_), entry, FILE_WRITE_ATTRIBUTES, FILE_SHARE_DELETE,
+                                kNtOpen, kNtNonDirectoryFile, handle);
+    if (replaceable == ERROR_SUCCESS) CloseHandle(handle);
+  }
+  return kind;
 }
 
 ErrorCode HeldFolder::open_for_reading(const std::string& name, File& file) const {
@@ -209,55 +243,92 @@ ErrorCode HeldFolder::free_space(VolumeSpace& space) const {
 }
 
 void HeldFolder::clear_attributes(const std::string& name) const {
+  ErrorCode code = ERROR_INVALID_NAME;
   if (is_plain_name(name)) {
-    // Read first: setting them opens the file, which an ordinary file
-    // without such attributes need not pay for.
-    const std::wstring path = system_path_of(name);
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kInTheWay) == 0) return;
-    if (SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) return;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    code = open_relative(native(handle_), widen(name), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         kShareAll, kNtOpen, 0, handle);
+    DWORD attributes = 0;
+    if (code == ERROR_SUCCESS) code = attributes_of_handle(handle, attributes, nullptr);
+    if (code == ERROR_SUCCESS && (attributes & kInTheWay) != 0) {
+      FILE_BASIC_INFO info{};  // times of 0 stay as they are
+      info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+      code = outcome(SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info));
+    }
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (code == ERROR_SUCCESS) return;
   }
-  const ErrorCode code = is_plain_name(name) ? GetLastError() : ERROR_INVALID_NAME;
   throw FileError(file_error_cause_for(code), path_of(name), code);
 }
 
 ErrorCode HeldFolder::delete_file(const std::string& name) const {
   if (!is_plain_name(name)) return ERROR_INVALID_NAME;
-  return outcome(DeleteFileW(system_path_of(name).c_str()));
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (const ErrorCode code = open_relative(native(handle_), widen(name), DELETE, kShareAll,
+                                           kNtOpen, kNtNonDirectoryFile, handle)) {
+    return code;
+  }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  const ErrorCode code =
+      outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                         sizeof disposition));
+  CloseHandle(handle);
+  return code;
 }
 
 ErrorCode HeldFolder::rename(const std::string& from, const std::string& to) const {
   if (!is_plain_name(from) || !is_plain_name(to)) return ERROR_INVALID_NAME;
-  return outcome(MoveFileExW(system_path_of(from).c_str(), system_path_of(to).c_str(),
-                             MOVEFILE_REPLACE_EXISTING));
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (const ErrorCode code = open_relative(native(handle_), widen(from), DELETE, kShareAll,
+                                           kNtOpen, 0, handle)) {
+    return code;
+  }
+  const ErrorCode code = rename_relative(handle, native(handle_), widen(to));
+  CloseHandle(handle);
+  return code;
 }
 
+template <typename Visit>
+ErrorCode HeldFolder::each_entry(Visit visit) const {
+  HANDLE listing = INVALID_HANDLE_VALUE;
+  if (const ErrorCode code =
+          open_relative(native(handle_), L"", FILE_LIST_DIRECTORY, kShareAll, kNtOpen,
+                        kNtDirectoryFile, listing)) {
+    return code;
+  }
+  const std::unique_ptr<void, HandleCloser> owned(listing);
+  std::vector<unsigned char> buffer(64 * 1024);
+  for (;;) {
+    if (!GetFileInformationByHandleEx(listing, FileIdBothDirectoryInfo, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()))) {
+      const ErrorCode code = GetLastError();
+      return code == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : code;
+    }
+    for (std::size_t at = 0;;) {
+      const auto& found = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      const std::wstring name(found.FileName, found.FileNameLength / sizeof(wchar_t));
+      visit(found, narrow(name.c_str()));
+      if (found.NextEntryOffset == 0) break;
+      at += found.NextEntryOffset;
+    }
+  }
+}
+
+// Every entry of the held folder itself, read through a second handle on
+// the same folder object (FILE_LIST_DIRECTORY), never through its path.
 ErrorCode HeldFolder::list(std::vector<DirectoryEntry>& entries) const {
   entries.clear();
-  WIN32_FIND_DATAW found{};
-  const HANDLE first = FindFirstFileW((systemPath_ + L"\\*").c_str(), &found);
-  if (first == INVALID_HANDLE_VALUE) return GetLastError();
-  const std::unique_ptr<void, FindCloser> search(first);
-  do {
-    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    entries.push_back({narrow(found.cFileName), isFolder, isFolder ? 0 : size});
-  } while (FindNextFileW(search.get(), &found));
-  return ERROR_SUCCESS;
+  return each_entry([&entries](const FILE_ID_BOTH_DIR_INFO& found, std::string&& name) {
+    const bool isFolder = (found.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const auto size = static_cast<std::uint64_t>(found.EndOfFile.QuadPart);
+    entries.push_back({std::move(name), isFolder, isFolder ? 0 : size});
+  });
 }
 
 ErrorCode HeldFolder::list_names(std::vector<std::string>& names) const {
   names.clear();
-  WIN32_FIND_DATAW found{};
-  const HANDLE first = FindFirstFileExW((systemPath_ + L"\\*").c_str(), FindExInfoBasic, &found,
-                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (first == INVALID_HANDLE_VALUE) return GetLastError();
-  const std::unique_ptr<void, FindCloser> search(first);
-  do {
-    names.push_back(narrow(found.cFileName));
-  } while (FindNextFileW(search.get(), &found));
-  return ERROR_SUCCESS;
+  return each_entry(
+      [&names](const FILE_ID_BOTH_DIR_INFO&, std::string&& name) { names.push_back(name); });
 }
 
 std::string HeldFolder::path_of(const std::string& name) const {

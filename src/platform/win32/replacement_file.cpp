@@ -1,18 +1,19 @@
-// Replacing a file on Windows: the target held without following a reparse
-// point, the temporary created new, then one replacing rename in the held folder.
+// Replacing a file on Windows: the target held, the temporary created new and
+// renamed over it, each relative to the held folder's handle, no reparse point followed.
 #include "platform/replacement_file.h"
 
 #include <windows.h>
-#include <aclapi.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "platform/entry_attributes.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/flush_pool.h"
 #include "platform/win32/long_path.h"
+#include "platform/win32/relative_files.h"
 
 namespace mendkit::platform {
 
@@ -22,45 +23,26 @@ HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 constexpr std::size_t kMaxSlice = 1u << 30;
 
-// The old file's owner, group and access list, given to its replacement.
-// Best effort: setting an owner other than the caller needs a privilege an
-// elevated program may lack, and then the access list alone is given.
+// The old file's owner, group and access list, given to its replacement,
+// handle to handle (the kernel object's own descriptor; nothing is looked up
+// by name). Best effort: setting an owner other than the caller needs a
+// privilege an elevated program may lack, and then the access list alone is
+// given.
 void copy_security(HANDLE from, HANDLE to) {
-  PSID owner = nullptr, group = nullptr;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
   constexpr SECURITY_INFORMATION kWhat =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  if (GetSecurityInfo(from, SE_FILE_OBJECT, kWhat, &owner, &group, &dacl, nullptr, &descriptor) !=
-      ERROR_SUCCESS) {
-    return;
+  // Most descriptors fit the first buffer: one call, not one to size it.
+  std::vector<unsigned char> descriptor(1024);
+  DWORD needed = 0;
+  if (!GetKernelObjectSecurity(from, kWhat, descriptor.data(),
+                               static_cast<DWORD>(descriptor.size()), &needed)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return;
+    descriptor.resize(needed);
+    if (!GetKernelObjectSecurity(from, kWhat, descriptor.data(), needed, &needed)) return;
   }
-  if (SetSecurityInfo(to, SE_FILE_OBJECT, kWhat, owner, group, dacl, nullptr) != ERROR_SUCCESS) {
-    SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+  if (!SetKernelObjectSecurity(to, kWhat, descriptor.data())) {
+    SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, descriptor.data());
   }
-  LocalFree(descriptor);
-}
-
-// Renames the open file to name, replacing what is there (a link there is
-// replaced, not followed): by handle, so the file renamed is the one written.
-// name is relative to the folder root, or with no root a full NT path.
-ErrorCode rename_by_handle(HANDLE file, HANDLE root, const std::wstring& name) {
-  const std::size_t nameBytes = name.size() * sizeof(wchar_t);
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = TRUE;
-  info->RootDirectory = root;
-  info->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::copy(name.begin(), name.end(), info->FileName);
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
-             ? ERROR_SUCCESS
-             : GetLastError();
-}
-
-// The NT form of an extended path: its "\\?\" prefix becomes "\??\".
-std::wstring nt_path(const std::wstring& extended) {
-  if (extended.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + extended.substr(4);
-  return extended;
 }
 
 }  // namespace
@@ -69,41 +51,67 @@ ErrorCode ReplacementFile::open(const HeldFolder& folder, const std::string& nam
   discard();
   folder_ = &folder;
   name_ = name;
-  switch (folder.kind_of(name)) {
-    case EntryKind::file: {
-      const HANDLE held =
-          CreateFileW(folder.system_path_of(name).c_str(), GENERIC_WRITE | READ_CONTROL,
-                      FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-      if (held == INVALID_HANDLE_VALUE) return GetLastError();
-      target_ = reinterpret_cast<std::intptr_t>(held);
-      break;
+  // The target opened as it will be held, and told by handle what it is.
+  HANDLE held = INVALID_HANDLE_VALUE;
+  const std::wstring entry = widen(name);
+  ErrorCode code = open_relative(native(folder.handle()), entry, GENERIC_WRITE | READ_CONTROL,
+                                 FILE_SHARE_DELETE, kNtOpen, 0, held);
+  DWORD attributes = 0;
+  if (code == ERROR_SUCCESS) {
+    code = attributes_of_handle(held, attributes, nullptr);
+    // Attributes in the way are the caller's to clear first (an elevated
+    // or Wine's root open may pass a read-only file, whose access list would
+    // then make the new file read-only too).
+    constexpr DWORD kInTheWay =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (code == ERROR_SUCCESS && kind_from_attributes(attributes) == EntryKind::file &&
+        (attributes & kInTheWay) != 0) {
+      code = ERROR_ACCESS_DENIED;
     }
+    if (code == ERROR_SUCCESS && kind_from_attributes(attributes) == EntryKind::file) {
+      target_ = reinterpret_cast<std::intptr_t>(held);
+    } else {
+      CloseHandle(held);
+      if (code != ERROR_SUCCESS) return code;
+    }
+  } else if (code == ERROR_ACCESS_DENIED) {
+    // A read-only file or a folder, or a link this program may not open:
+    // only the link goes on, to be replaced by the rename.
+    if (attributes_relative(native(folder.handle()), entry, attributes, nullptr) != ERROR_SUCCESS ||
+        kind_from_attributes(attributes) != EntryKind::link) {
+      return code;
+    }
+  } else if (code != ERROR_FILE_NOT_FOUND) {
+    return code;
+  }
+  switch (code == ERROR_FILE_NOT_FOUND ? EntryKind::none : kind_from_attributes(attributes)) {
     case EntryKind::folder:
     case EntryKind::special: return ERROR_ACCESS_DENIED;
+    case EntryKind::file:  // held above
     case EntryKind::link:  // replaced by the rename, never opened
     case EntryKind::none: break;
   }
-  const ErrorCode code = create_temporary();
+  code = create_temporary();
   if (code != ERROR_SUCCESS) close_files();
   return code;
 }
 
 ErrorCode ReplacementFile::create_temporary() noexcept {
-  // A clash with an existing name (astronomically unlikely) draws again.
   ErrorCode code = ERROR_SUCCESS;
+  // A clash with an existing name (astronomically unlikely) draws again.
   for (int attempt = 0; attempt < 8; ++attempt) {
+    // Created inside the held folder's object, not at a path that could
+    // have been turned into a mount point since the folder was checked.
     const std::string temporary = temporary_name();
-    const HANDLE created =
-        CreateFileW(folder_->system_path_of(temporary).c_str(),
-                    GENERIC_WRITE | WRITE_DAC | WRITE_OWNER | DELETE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (created != INVALID_HANDLE_VALUE) {
+    HANDLE created = INVALID_HANDLE_VALUE;
+    code = open_relative(native(folder_->handle()), widen(temporary),
+                         GENERIC_WRITE | WRITE_DAC | WRITE_OWNER | DELETE, 0, kNtCreate,
+                         kNtNonDirectoryFile, created);
+    if (code == ERROR_SUCCESS) {
       temporaryFile_ = reinterpret_cast<std::intptr_t>(created);
       temporary_ = temporary;
       return ERROR_SUCCESS;
     }
-    code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
   }
   return code;
@@ -131,25 +139,13 @@ void ReplacementFile::write(const void* data, std::size_t count) {
 }
 
 ErrorCode ReplacementFile::rename_open_file() noexcept {
-  // The folder is the one held. Where the system refuses a rename relative
-  // to a folder handle (Wine does), the rename names the full path below
-  // folders that are all held, still by the file's handle.
-  HANDLE file = native(temporaryFile_);
-  const ErrorCode code = rename_by_handle(file, native(folder_->handle()), widen(name_));
-  if (code == ERROR_SUCCESS) return code;
-  return rename_by_handle(file, nullptr, nt_path(folder_->system_path_of(name_)));
-}
-
-ErrorCode ReplacementFile::rename_closed_by_path(bool flushFirst) noexcept {
-  if (flushFirst && !FlushFileBuffers(native(temporaryFile_))) {
-    const ErrorCode failed = GetLastError();
-    discard();
-    return failed;
-  }
-  close_files();
-  // By the temporary's name, below folders that are all held; a rename that
-  // fails for its own reasons then fails the same way.
-  return settle(folder_->rename(temporary_, name_));
+  // The old target is let go first: no open file is replaced (Windows
+  // refuses unless every opener shares delete and Wine refuses always), so
+  // one opened meanwhile makes the rename fail rather than wait.
+  if (target_ != kClosed) CloseHandle(native(std::exchange(target_, kClosed)));
+  // By the file's handle into the held folder's object: the file renamed is
+  // the one written, and it lands in the folder that was checked.
+  return rename_relative(native(temporaryFile_), native(folder_->handle()), widen(name_));
 }
 
 ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
@@ -161,15 +157,18 @@ ErrorCode ReplacementFile::commit(bool flushFirst) noexcept {
     discard();
     return failed;
   }
-  if (rename_open_file() != ERROR_SUCCESS) return rename_closed_by_path(false);
+  const ErrorCode renamed = rename_open_file();
   close_files();
-  return settle(ERROR_SUCCESS);
+  return settle(renamed);
 }
 
 ErrorCode ReplacementFile::commit(FlushPool& later) noexcept {
   if (temporaryFile_ == kClosed) return ERROR_INVALID_HANDLE;
   if (target_ != kClosed) copy_security(native(target_), native(temporaryFile_));
-  if (rename_open_file() != ERROR_SUCCESS) return rename_closed_by_path(true);
+  if (const ErrorCode code = rename_open_file()) {
+    discard();
+    return code;
+  }
   const std::intptr_t renamed = std::exchange(temporaryFile_, kClosed);
   close_files();
   temporary_.clear();  // it is the target now
