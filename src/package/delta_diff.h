@@ -1,0 +1,37 @@
+// The suffix-array diff of one region of the new file against one region of
+// the old: approximate matches found through the old region's suffix array.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace mendkit::delta {
+
+// One step of a diff, in the files' own offsets: the new bytes from newAt
+// on are `add` old bytes from oldAt on plus as many diff bytes, then `copy`
+// extra bytes. A region's blocks follow each other without a gap.
+struct DiffBlock {
+  std::uint64_t newAt = 0;
+  std::uint64_t oldAt = 0;
+  std::uint64_t add = 0;
+  std::uint64_t copy = 0;
+};
+
+struct DiffOutput {
+  std::vector<DiffBlock> blocks;
+  std::vector<std::uint8_t> diff;   // new minus old over each block's add bytes
+  std::vector<std::uint8_t> extra;  // each block's copy bytes
+};
+
+// The largest old region one suffix array covers (libdivsufsort's 32-bit
+// indexes).
+inline constexpr std::uint64_t kLargestDiffRegion = (std::uint64_t{1} << 31) - 1;
+
+// Appends the blocks, diff and extra bytes that make newPart (which starts at
+// newBase in the new file) from oldPart (at oldBase in the old file). Throws
+// std::bad_alloc when the suffix array's memory is not there.
+void diff_region(std::span<const std::uint8_t> oldPart, std::uint64_t oldBase,
+                 std::span<const std::uint8_t> newPart, std::uint64_t newBase, DiffOutput& out);
+
+}  // namespace mendkit::delta
