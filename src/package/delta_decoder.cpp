@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "package/delta_diff.h"
 #include "package/delta_format.h"
 #include "package/zstd_stream.h"
 
@@ -100,6 +101,39 @@ class StreamCursor {
   bool ended_ = false;
 };
 
+// The diff bytes from the diff stream's tokens (delta::put_zero_runs).
+class ZeroRuns {
+ public:
+  explicit ZeroRuns(StreamCursor& tokens) : tokens_(tokens) {}
+
+  void read(std::span<std::uint8_t> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      if (zeros_ > 0) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(zeros_, out.size() - done));
+        std::memset(out.data() + done, 0, count);
+        zeros_ -= count;
+        done += count;
+        continue;
+      }
+      const std::uint8_t byte = tokens_.byte();
+      if (byte != 0) {
+        out[done++] = byte;
+        continue;
+      }
+      const std::uint64_t run = delta::get_number([this] { return tokens_.byte(); });
+      if (run >= delta::kLongestZeroRun) throw DeltaError("delta zero run too long");
+      zeros_ = run + 1;
+    }
+  }
+
+  bool at_end() { return zeros_ == 0 && tokens_.at_end(); }
+
+ private:
+  StreamCursor& tokens_;
+  std::uint64_t zeros_ = 0;
+};
+
 }  // namespace
 
 struct DeltaDecoder::State {
@@ -113,12 +147,14 @@ struct DeltaDecoder::State {
   delta::Header header;
   std::uint64_t produced = 0;
   // Suffix-array deltas: the entry being worked through.
-  std::optional<StreamCursor> control, diff, extra;
+  std::optional<StreamCursor> control, diffTokens, extra;
+  std::optional<ZeroRuns> diff;
   std::uint64_t oldAt = 0;
   std::uint64_t addLeft = 0;
   std::uint64_t copyLeft = 0;
   std::uint64_t nextOldAt = 0;
   std::vector<std::uint8_t> oldPiece;
+  delta::CarryChain carries;
   // Prefix deltas: the old file whole, and the one frame.
   std::vector<std::uint8_t> oldWhole;
   std::optional<StreamCursor> frame;
@@ -140,6 +176,7 @@ struct DeltaDecoder::State {
     }
     addLeft = add;
     copyLeft = copy;
+    carries = {};
     nextOldAt = end + static_cast<std::uint64_t>(seek);
   }
 
@@ -150,7 +187,7 @@ struct DeltaDecoder::State {
     if (!oldContent.read_at(oldAt, std::span(oldPiece).first(count))) {
       throw DeltaError("old file unreadable");
     }
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(out[i] + oldPiece[i]);
+    for (std::size_t i = 0; i < count; ++i) out[i] = carries.apply(oldPiece[i], out[i]);
     oldAt += count;
     addLeft -= count;
     return count;
@@ -189,7 +226,8 @@ DeltaDecoder::DeltaDecoder(RandomAccessBytes& stored, RandomAccessBytes& oldCont
     s.frame->refer_to(s.oldWhole);
   } else {
     s.control.emplace(stored, at, s.header.control, delta::kWindowLog);
-    s.diff.emplace(stored, at + s.header.control, s.header.diff, delta::kWindowLog);
+    s.diffTokens.emplace(stored, at + s.header.control, s.header.diff, delta::kWindowLog);
+    s.diff.emplace(*s.diffTokens);
     s.extra.emplace(stored, at + s.header.control + s.header.diff, s.header.extra, delta::kWindowLog);
     s.oldPiece.resize(kPiece);
   }
@@ -229,7 +267,7 @@ std::size_t DeltaDecoder::read(std::span<std::uint8_t> out) {
 std::uint64_t DeltaDecoder::memory() const {
   const State& s = *state_;
   std::uint64_t total = sizeof(State) + s.oldPiece.capacity() + s.oldWhole.capacity();
-  for (const auto* cursor : {&s.control, &s.diff, &s.extra, &s.frame}) {
+  for (const auto* cursor : {&s.control, &s.diffTokens, &s.extra, &s.frame}) {
     if (*cursor) total += (*cursor)->memory();
   }
   return total;

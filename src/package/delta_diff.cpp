@@ -67,6 +67,12 @@ class SuffixIndex {
 
 }  // namespace
 
+void add_difference(std::span<const std::uint8_t> old, std::span<const std::uint8_t> now,
+                    std::vector<std::uint8_t>& out) {
+  CarryChain chain;
+  for (std::size_t i = 0; i < old.size(); ++i) out.push_back(chain.difference(old[i], now[i]));
+}
+
 void diff_region(std::span<const std::uint8_t> oldPart, std::uint64_t oldBase,
                  std::span<const std::uint8_t> newPart, std::uint64_t newBase, DiffOutput& out) {
   const SuffixIndex index(oldPart);
@@ -142,9 +148,8 @@ void diff_region(std::span<const std::uint8_t> oldPart, std::uint64_t oldBase,
     block.oldAt = oldBase + static_cast<std::uint64_t>(lastPosition);
     block.add = static_cast<std::uint64_t>(forward);
     block.copy = static_cast<std::uint64_t>((scan - backward) - (lastScan + forward));
-    for (std::int64_t i = 0; i < forward; ++i) {
-      out.diff.push_back(static_cast<std::uint8_t>(now[lastScan + i] - old[lastPosition + i]));
-    }
+    add_difference(std::span(old + lastPosition, static_cast<std::size_t>(forward)),
+                   std::span(now + lastScan, static_cast<std::size_t>(forward)), out.diff);
     out.extra.insert(out.extra.end(), now + lastScan + forward, now + scan - backward);
     if (block.add != 0 || block.copy != 0) out.blocks.push_back(block);
 

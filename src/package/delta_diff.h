@@ -24,6 +24,34 @@ struct DiffOutput {
   std::vector<std::uint8_t> extra;  // each block's copy bytes
 };
 
+// The diff bytes of a block, read with the carry chain below: new = old +
+// difference as numbers of any width, a byte's carry going into the next.
+// A number in old that changed by d (a moved address) then gives the same
+// diff bytes whatever its low bytes were, where a plain bytewise difference
+// gives two or three patterns (with or without a carry or borrow).
+class CarryChain {
+ public:
+  // The new byte from the old one and its diff byte (signed, -128 to 127).
+  std::uint8_t apply(std::uint8_t old, std::uint8_t difference) {
+    const int sum = old + static_cast<std::int8_t>(difference) + carry_;
+    carry_ = sum >> 8;  // -1, 0 or 1
+    return static_cast<std::uint8_t>(sum);
+  }
+  // The diff byte that turns old into now.
+  std::uint8_t difference(std::uint8_t old, std::uint8_t now) {
+    const auto byte = static_cast<std::uint8_t>(now - old - carry_);
+    apply(old, byte);
+    return byte;
+  }
+
+ private:
+  int carry_ = 0;
+};
+
+// Appends the diff bytes that turn old into now, a carry chain of its own.
+void add_difference(std::span<const std::uint8_t> old, std::span<const std::uint8_t> now,
+                    std::vector<std::uint8_t>& out);
+
 // The largest old region one suffix array covers (libdivsufsort's 32-bit
 // indexes).
 inline constexpr std::uint64_t kLargestDiffRegion = (std::uint64_t{1} << 31) - 1;

@@ -98,7 +98,10 @@ Bytes suffix_delta(RandomAccessBytes& oldContent, RandomAccessBytes& newContent,
     for (const DiffBlock& block : out.blocks) entries.add(block);
     const Bytes done = i + 1 == windows.size() ? entries.finish() : entries.take();
     compress_frame(encoder, done, control);
-    compress_frame(encoder, out.diff, diff);
+    Bytes tokens;
+    delta::put_zero_runs(out.diff, tokens);
+    out.diff = {};
+    compress_frame(encoder, tokens, diff);
     compress_frame(encoder, out.extra, extra);
   }
   delta::Header header;
@@ -156,8 +159,9 @@ std::vector<std::uint8_t> encode_delta(RandomAccessBytes& oldContent,
 std::uint64_t largest_delta_output(std::uint64_t storedBytes, std::uint64_t) {
   // Every byte of new content comes out of a zstd frame, and a zstd block
   // holds at most 128 KiB and takes at least 4 stored bytes, as the header
-  // takes at least kSmallestHeaderSize.
-  constexpr std::uint64_t kMostPerStoredByte = 32768;
+  // takes at least kSmallestHeaderSize; a decoded byte of the diff stream
+  // stands for at most kMostPerTokenByte bytes.
+  constexpr std::uint64_t kMostPerStoredByte = 32768 * delta::kMostPerTokenByte;
   if (storedBytes <= delta::kSmallestHeaderSize) return 0;
   const std::uint64_t frames = storedBytes - delta::kSmallestHeaderSize;
   return frames > UINT64_MAX / kMostPerStoredByte ? UINT64_MAX : frames * kMostPerStoredByte;

@@ -88,6 +88,20 @@ Header read_header(RandomAccessBytes& stored, std::uint64_t oldSize, std::uint64
   return header;
 }
 
+void put_zero_runs(std::span<const std::uint8_t> diff, std::vector<std::uint8_t>& out) {
+  for (std::size_t at = 0; at < diff.size();) {
+    if (diff[at] != 0) {
+      out.push_back(diff[at++]);
+      continue;
+    }
+    std::size_t run = 1;
+    while (run < kLongestZeroRun && at + run < diff.size() && diff[at + run] == 0) ++run;
+    out.push_back(0);
+    put_number(out, run - 1);
+    at += run;
+  }
+}
+
 void put_control(std::vector<std::uint8_t>& out, const ControlEntry& entry) {
   put_number(out, entry.add);
   put_number(out, entry.copy);

@@ -67,6 +67,20 @@ void put_control(std::vector<std::uint8_t>& out, const ControlEntry& entry);
 
 // Reads numbers of at most 10 bytes through `next`, a callable giving one
 // byte at a time: DeltaError on a number that does not fit 64 bits.
+// The diff stream's bytes are tokens: a byte other than 0 stands for itself;
+// 0 and a number n (LEB128, at most 2 bytes) for n + 1 zero bytes. Runs are
+// at most kLongestZeroRun long, so a stored byte stands for a bounded number
+// of diff bytes. Most diff bytes are 0 (an approximate match agrees on most
+// of its bytes), and the tokens compress a sixth smaller than the zeros
+// themselves.
+inline constexpr std::uint64_t kLongestZeroRun = 16384;
+// The most diff bytes one token byte stands for: a 3-byte token for the
+// longest run.
+inline constexpr std::uint64_t kMostPerTokenByte = (kLongestZeroRun + 2) / 3;
+
+// Appends diff as tokens.
+void put_zero_runs(std::span<const std::uint8_t> diff, std::vector<std::uint8_t>& out);
+
 template <typename NextByte>
 std::uint64_t get_number(NextByte&& next) {
   std::uint64_t value = 0;
