@@ -43,7 +43,7 @@ class FileBytes final : public mendkit::RandomAccessBytes {
 
 int usage() {
   std::fprintf(stderr,
-               "delta_tool diff OLD NEW DELTA [level [window_MiB]]\n"
+               "delta_tool diff OLD NEW DELTA [level [window_MiB [try_prefix]]]\n"
                "delta_tool apply OLD DELTA NEW_SIZE NEW\n");
   return 2;
 }
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     mendkit::DeltaSettings settings;
     if (argc >= 6) settings.level = std::atoi(argv[5]);
     if (argc >= 7) settings.window = std::strtoull(argv[6], nullptr, 10) << 20;
+    if (argc >= 8) settings.tryPrefix = std::atoi(argv[7]) != 0;
     const auto delta = mendkit::encode_delta(oldFile, newFile, settings);
     FILE* out = std::fopen(argv[4], "wb");
     if (!out || std::fwrite(delta.data(), 1, delta.size(), out) != delta.size() || std::fclose(out)) {

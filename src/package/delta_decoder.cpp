@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "package/delta_bwt.h"
 #include "package/delta_diff.h"
 #include "package/delta_format.h"
 #include "package/zstd_stream.h"
@@ -27,6 +28,11 @@ class StreamCursor {
 
   // Fills out whole: DeltaError when the stream ends first or is damaged.
   void read(std::span<std::uint8_t> out) {
+    // First what byte() decoded ahead.
+    const std::size_t ahead = std::min(out.size(), buffer_.size() - bufferAt_);
+    if (ahead > 0) std::memcpy(out.data(), buffer_.data() + bufferAt_, ahead);
+    bufferAt_ += ahead;
+    out = out.subspan(ahead);
     while (!out.empty()) {
       const std::size_t produced = step(out);
       out = out.subspan(produced);
@@ -101,10 +107,54 @@ class StreamCursor {
   bool ended_ = false;
 };
 
+// The diff stream's tokens from its Burrows-Wheeler blocks.
+class BwtTokens {
+ public:
+  explicit BwtTokens(StreamCursor& blocks) : blocks_(blocks) {}
+
+  std::uint8_t byte() {
+    if (at_ == size_) next_block();
+    return tokens_[at_++];
+  }
+
+  bool at_end() { return at_ == size_ && blocks_.at_end(); }
+
+  std::size_t memory() const {
+    return transformed_.capacity() + tokens_.capacity() + work_.capacity() * sizeof(std::int32_t);
+  }
+
+ private:
+  void next_block() {
+    const std::uint64_t size = delta::get_number([this] { return blocks_.byte(); });
+    if (size == 0 || size > delta::kBwtBlock) throw DeltaError("delta block size out of range");
+    std::uint8_t index[4];
+    blocks_.read(index);
+    const std::uint32_t primary = index[0] | index[1] << 8 | index[2] << 16 | std::uint32_t{index[3]} << 24;
+    if (transformed_.empty()) {
+      transformed_.resize(delta::kBwtBlock);
+      tokens_.resize(delta::kBwtBlock);
+      work_.resize(delta::kBwtBlock);
+    }
+    const auto count = static_cast<std::size_t>(size);
+    blocks_.read(std::span(transformed_).first(count));
+    if (!delta::undo_bwt(std::span(transformed_).first(count), primary, tokens_, work_)) {
+      throw DeltaError("delta block damaged");
+    }
+    at_ = 0;
+    size_ = count;
+  }
+
+  StreamCursor& blocks_;
+  std::vector<std::uint8_t> transformed_, tokens_;
+  std::vector<std::int32_t> work_;
+  std::size_t at_ = 0;
+  std::size_t size_ = 0;
+};
+
 // The diff bytes from the diff stream's tokens (delta::put_zero_runs).
 class ZeroRuns {
  public:
-  explicit ZeroRuns(StreamCursor& tokens) : tokens_(tokens) {}
+  explicit ZeroRuns(BwtTokens& tokens) : tokens_(tokens) {}
 
   void read(std::span<std::uint8_t> out) {
     std::size_t done = 0;
@@ -130,7 +180,7 @@ class ZeroRuns {
   bool at_end() { return zeros_ == 0 && tokens_.at_end(); }
 
  private:
-  StreamCursor& tokens_;
+  BwtTokens& tokens_;
   std::uint64_t zeros_ = 0;
 };
 
@@ -148,6 +198,7 @@ struct DeltaDecoder::State {
   std::uint64_t produced = 0;
   // Suffix-array deltas: the entry being worked through.
   std::optional<StreamCursor> control, diffTokens, extra;
+  std::optional<BwtTokens> diffBlocks;
   std::optional<ZeroRuns> diff;
   std::uint64_t oldAt = 0;
   std::uint64_t addLeft = 0;
@@ -227,7 +278,8 @@ DeltaDecoder::DeltaDecoder(RandomAccessBytes& stored, RandomAccessBytes& oldCont
   } else {
     s.control.emplace(stored, at, s.header.control, delta::kWindowLog);
     s.diffTokens.emplace(stored, at + s.header.control, s.header.diff, delta::kWindowLog);
-    s.diff.emplace(*s.diffTokens);
+    s.diffBlocks.emplace(*s.diffTokens);
+    s.diff.emplace(*s.diffBlocks);
     s.extra.emplace(stored, at + s.header.control + s.header.diff, s.header.extra, delta::kWindowLog);
     s.oldPiece.resize(kPiece);
   }
@@ -270,6 +322,7 @@ std::uint64_t DeltaDecoder::memory() const {
   for (const auto* cursor : {&s.control, &s.diffTokens, &s.extra, &s.frame}) {
     if (*cursor) total += (*cursor)->memory();
   }
+  if (s.diffBlocks) total += s.diffBlocks->memory();
   return total;
 }
 
@@ -279,7 +332,7 @@ std::uint64_t delta_decoder_memory() {
   const auto cursor = [](int windowLog) {
     return stream_decoder_memory(windowLog) + kPiece + 4096;
   };
-  const std::uint64_t suffix = 3 * cursor(delta::kWindowLog) + kPiece;
+  const std::uint64_t suffix = 3 * cursor(delta::kWindowLog) + kPiece + 6 * delta::kBwtBlock;
   const std::uint64_t prefix = delta::kPrefixLargestOld + cursor(delta::kPrefixWindowLog);
   return sizeof(DeltaDecoder) + 2048 + std::max(suffix, prefix);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "package/delta_bwt.h"
 #include "package/delta_diff.h"
 #include "package/delta_format.h"
 #include "package/delta_windows.h"
@@ -43,8 +44,7 @@ Bytes read_region(RandomAccessBytes& content, std::uint64_t at, std::uint64_t si
 void compress_frame(StreamEncoder& encoder, std::span<const std::uint8_t> bytes, Bytes& out) {
   if (bytes.empty()) return;
   AppendTo sink(out);
-  encoder.compress(bytes, sink);
-  encoder.end(sink);
+  encoder.compress_frame(bytes, sink);
 }
 
 // Turns blocks into control entries: each entry's seek takes the old
@@ -98,10 +98,12 @@ Bytes suffix_delta(RandomAccessBytes& oldContent, RandomAccessBytes& newContent,
     for (const DiffBlock& block : out.blocks) entries.add(block);
     const Bytes done = i + 1 == windows.size() ? entries.finish() : entries.take();
     compress_frame(encoder, done, control);
-    Bytes tokens;
+    Bytes tokens, blocks;
     delta::put_zero_runs(out.diff, tokens);
     out.diff = {};
-    compress_frame(encoder, tokens, diff);
+    delta::put_bwt_blocks(tokens, blocks);
+    tokens = {};
+    compress_frame(encoder, blocks, diff);
     compress_frame(encoder, out.extra, extra);
   }
   delta::Header header;

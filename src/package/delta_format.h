@@ -25,9 +25,10 @@ enum class Method : std::uint8_t {
 
 // Prefix deltas are made only against old files up to this size: the
 // installer holds such an old file whole, beside a window of at most
-// 2^kPrefixWindowLog bytes.
-inline constexpr std::uint64_t kPrefixLargestOld = std::uint64_t{16} << 20;
-inline constexpr int kPrefixWindowLog = 25;
+// 2^kPrefixWindowLog bytes. (Above it zstd -19 over the prefix takes longer
+// than the suffix-array diff, and did not win on the files measured.)
+inline constexpr std::uint64_t kPrefixLargestOld = std::uint64_t{4} << 20;
+inline constexpr int kPrefixWindowLog = 24;
 
 struct Header {
   Method method = Method::suffix;

@@ -13,6 +13,7 @@ list(APPEND MENDKIT_PORTABLE_SOURCES
 # Deltas: the suffix-array diff (libdivsufsort), windowed for large files,
 # its stored layout, and the streaming decoder.
 list(APPEND MENDKIT_PORTABLE_SOURCES
+  package/delta_bwt.cpp
   package/delta_codec.cpp
   package/delta_decoder.cpp
   package/delta_diff.cpp

@@ -126,6 +126,11 @@ void StreamEncoder::compress(std::span<const std::uint8_t> input, StreamOutput& 
   if (!input.empty()) run(input, ZSTD_e_continue, output);
 }
 
+void StreamEncoder::compress_frame(std::span<const std::uint8_t> input, StreamOutput& output) {
+  check(ZSTD_CCtx_setPledgedSrcSize(context_->cctx, input.size()));
+  run(input, ZSTD_e_end, output);
+}
+
 void StreamEncoder::flush(StreamOutput& output) { run({}, ZSTD_e_flush, output); }
 
 void StreamEncoder::end(StreamOutput& output) { run({}, ZSTD_e_end, output); }

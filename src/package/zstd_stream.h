@@ -50,6 +50,8 @@ class StreamEncoder {
   void refer_to(std::span<const std::uint8_t> prefix);
 
   void compress(std::span<const std::uint8_t> input, StreamOutput& output);
+  // One whole frame of input: zstd, told its size, sizes its tables for it.
+  void compress_frame(std::span<const std::uint8_t> input, StreamOutput& output);
   // Ends a file: everything given so far decodes from what was output.
   void flush(StreamOutput& output);
   // Ends the frame after the payload's last file.

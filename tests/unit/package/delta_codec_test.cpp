@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 
+#include "package/delta_bwt.h"
 #include "package/delta_format.h"
 #include "package/zstd_stream.h"
 #include "support/x86_image.h"
@@ -114,11 +116,13 @@ TEST(DeltaCodec, RoundTripsEveryPairInEveryMode) {
       {"windows of 16 KiB", DeltaSettings{.level = 3, .window = 16384, .tryPrefix = false}},
       {"windows of 100001", DeltaSettings{.level = 3, .window = 100001, .tryPrefix = false}},
   };
+  std::set<std::uint8_t> methods;
   for (const Pair& pair : pairs) {
     for (const Mode& mode : modes) {
       SCOPED_TRACE(pair.name + ", " + mode.name);
       MemoryBytes oldContent(pair.old), newContent(pair.now);
       const Bytes stored = encode_delta(oldContent, newContent, mode.settings);
+      methods.insert(stored.at(4));
       EXPECT_LE(pair.now.size(), largest_delta_output(stored.size(), pair.old.size()));
       for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{4099}}) {
         WatchedBytes storedBytes(stored), old(pair.old);
@@ -132,6 +136,9 @@ TEST(DeltaCodec, RoundTripsEveryPairInEveryMode) {
     }
   }
   EXPECT_LE(delta_decoder_memory(), std::uint64_t{64} << 20);
+  // Both methods won somewhere, so both decoders ran.
+  EXPECT_EQ(methods, (std::set<std::uint8_t>{static_cast<std::uint8_t>(delta::Method::suffix),
+                                            static_cast<std::uint8_t>(delta::Method::prefix)}));
 }
 
 TEST(DeltaCodec, DamageFailsOrStaysWithinTheFilesAndTheNewSize) {
@@ -189,6 +196,19 @@ class AppendTo final : public StreamOutput {
   Bytes& out_;
 };
 
+// The diff stream's bytes before zstd for these diff bytes or tokens.
+Bytes blocks_of(const Bytes& tokens) {
+  Bytes blocks;
+  delta::put_bwt_blocks(tokens, blocks);
+  return blocks;
+}
+
+Bytes diff_stream(const Bytes& diff) {
+  Bytes tokens;
+  delta::put_zero_runs(diff, tokens);
+  return blocks_of(tokens);
+}
+
 // A suffix-array delta of the given streams, as a faulty packer could write it.
 Bytes made_delta(const Bytes& control, const Bytes& diff, const Bytes& extra, std::uint64_t oldSize,
                  std::uint64_t newSize) {
@@ -217,32 +237,39 @@ TEST(DeltaCodec, RefusesEveryStoredNumberThatReachesOutside) {
   const Bytes old = random_bytes(100, 13);
   struct Case {
     std::string name;
-    Bytes control;
-    std::size_t diff, extra;
+    Bytes control, diff;
+    std::size_t extra;
     std::uint64_t newSize;
     bool valid;
   };
+  Bytes rereading;  // the old file 164 times over
+  for (int i = 0; i < 164; ++i) delta::put_control(rereading, {100, 0, -100});
   const std::vector<Case> cases = {
-      {"adds and copies within bounds", entries({{60, 5, 30}, {10, 0, -100}, {0, 3, 0}}), 70, 8, 78, true},
-      {"seeks to the old file's end", entries({{10, 0, 90}, {0, 1, 0}}), 10, 1, 11, true},
-      {"adds past the old file's end", entries({{101, 0, 0}}), 101, 0, 101, false},
-      {"adds past it after a seek", entries({{50, 0, 40}, {11, 0, 0}}), 61, 0, 61, false},
-      {"seeks past the old file's end", entries({{50, 0, 51}, {0, 1, 0}}), 50, 1, 51, false},
-      {"seeks before its start", entries({{10, 0, -11}, {0, 1, 0}}), 10, 1, 11, false},
-      {"adds past the new size", entries({{30, 0, 0}}), 30, 0, 20, false},
-      {"copies past the new size", entries({{10, 20, 0}}), 10, 20, 20, false},
-      {"an entry left over", entries({{10, 0, 0}, {0, 0, 0}}), 10, 0, 10, false},
-      {"diff bytes left over", entries({{10, 0, 0}}), 11, 0, 10, false},
-      {"extra bytes left over", entries({{0, 10, 0}}), 0, 11, 10, false},
-      {"diff bytes missing", entries({{10, 0, 0}}), 5, 0, 10, false},
-      {"extra bytes missing", entries({{0, 10, 0}}), 0, 5, 10, false},
-      {"entries missing", entries({{10, 0, 0}}), 20, 0, 20, false},
-      {"a number cut short", Bytes{0x8A}, 10, 0, 10, false},
-      {"a number beyond 64 bits", Bytes(11, 0xFF), 10, 0, 10, false},
+      {"adds and copies within bounds", entries({{60, 5, 30}, {10, 0, -100}, {0, 3, 0}}), diff_stream(Bytes(70, 1)), 8, 78, true},
+      {"seeks to the old file's end", entries({{10, 0, 90}, {0, 1, 0}}), diff_stream(Bytes(10, 1)), 1, 11, true},
+      {"adds past the old file's end", entries({{101, 0, 0}}), diff_stream(Bytes(101, 1)), 0, 101, false},
+      {"adds past it after a seek", entries({{50, 0, 40}, {11, 0, 0}}), diff_stream(Bytes(61, 1)), 0, 61, false},
+      {"seeks past the old file's end", entries({{50, 0, 51}, {0, 1, 0}}), diff_stream(Bytes(50, 1)), 1, 51, false},
+      {"seeks before its start", entries({{10, 0, -11}, {0, 1, 0}}), diff_stream(Bytes(10, 1)), 1, 11, false},
+      {"adds past the new size", entries({{30, 0, 0}}), diff_stream(Bytes(30, 1)), 0, 20, false},
+      {"copies past the new size", entries({{10, 20, 0}}), diff_stream(Bytes(10, 1)), 20, 20, false},
+      {"an entry left over", entries({{10, 0, 0}, {0, 0, 0}}), diff_stream(Bytes(10, 1)), 0, 10, false},
+      {"diff bytes left over", entries({{10, 0, 0}}), diff_stream(Bytes(11, 1)), 0, 10, false},
+      {"extra bytes left over", entries({{0, 10, 0}}), diff_stream(Bytes(0, 1)), 11, 10, false},
+      {"diff bytes missing", entries({{10, 0, 0}}), diff_stream(Bytes(5, 1)), 0, 10, false},
+      {"extra bytes missing", entries({{0, 10, 0}}), diff_stream(Bytes(0, 1)), 5, 10, false},
+      {"entries missing", entries({{10, 0, 0}}), diff_stream(Bytes(20, 1)), 0, 20, false},
+      {"a number cut short", Bytes{0x8A}, diff_stream(Bytes(10, 1)), 0, 10, false},
+      {"a number beyond 64 bits", Bytes(11, 0xFF), diff_stream(Bytes(10, 1)), 0, 10, false},
+      {"the longest zero runs", rereading, diff_stream(Bytes(16400, 0)), 0, 16400, true},
+      {"a zero run too long", rereading, blocks_of({0, 0x80, 0x80, 0x01}), 0, 16400, false},
+      {"a diff block of no bytes", entries({{1, 0, 0}}), Bytes{0, 1, 0, 0, 0}, 0, 1, false},
+      {"a diff block beyond the largest", entries({{1, 0, 0}}), Bytes{0x81, 0x80, 0x40, 1, 0, 0, 0, 9}, 0, 1, false},
+      {"a primary index beyond its block", entries({{1, 0, 0}}), Bytes{1, 2, 0, 0, 0, 9}, 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes stored = made_delta(c.control, Bytes(c.diff, 1), Bytes(c.extra, 2), old.size(), c.newSize);
+    const Bytes stored = made_delta(c.control, c.diff, Bytes(c.extra, 2), old.size(), c.newSize);
     WatchedBytes storedBytes(stored), oldFile(old);
     if (c.valid) {
       EXPECT_EQ(decode(storedBytes, oldFile, c.newSize, 7).content.size(), c.newSize);
