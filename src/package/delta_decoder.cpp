@@ -156,25 +156,25 @@ class ZeroRuns {
  public:
   explicit ZeroRuns(BwtTokens& tokens) : tokens_(tokens) {}
 
-  void read(std::span<std::uint8_t> out) {
-    std::size_t done = 0;
-    while (done < out.size()) {
-      if (zeros_ > 0) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(zeros_, out.size() - done));
-        std::memset(out.data() + done, 0, count);
-        zeros_ -= count;
-        done += count;
-        continue;
-      }
-      const std::uint8_t byte = tokens_.byte();
-      if (byte != 0) {
-        out[done++] = byte;
-        continue;
-      }
-      const std::uint64_t run = delta::get_number([this] { return tokens_.byte(); });
-      if (run >= delta::kLongestZeroRun) throw DeltaError("delta zero run too long");
-      zeros_ = run + 1;
+  // Takes up to `most` diff bytes that are 0 without decoding them: the
+  // rest of the current zero run.
+  std::size_t take_zeros(std::size_t most) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(zeros_, most));
+    zeros_ -= count;
+    return count;
+  }
+
+  std::uint8_t next() {
+    if (zeros_ > 0) {
+      --zeros_;
+      return 0;
     }
+    const std::uint8_t byte = tokens_.byte();
+    if (byte != 0) return byte;
+    const std::uint64_t run = delta::get_number([this] { return tokens_.byte(); });
+    if (run >= delta::kLongestZeroRun) throw DeltaError("delta zero run too long");
+    zeros_ = run;
+    return 0;
   }
 
   bool at_end() { return zeros_ == 0 && tokens_.at_end(); }
@@ -204,7 +204,6 @@ struct DeltaDecoder::State {
   std::uint64_t addLeft = 0;
   std::uint64_t copyLeft = 0;
   std::uint64_t nextOldAt = 0;
-  std::vector<std::uint8_t> oldPiece;
   delta::CarryChain carries;
   // Prefix deltas: the old file whole, and the one frame.
   std::vector<std::uint8_t> oldWhole;
@@ -231,14 +230,20 @@ struct DeltaDecoder::State {
     nextOldAt = end + static_cast<std::uint64_t>(seek);
   }
 
+  // The old bytes go straight into out, and only those whose diff byte or
+  // carry is not 0 change: most of an approximate match is the old bytes.
   std::size_t add_some(std::span<std::uint8_t> out) {
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>({addLeft, out.size(), kPiece}));
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>({addLeft, out.size(), kPiece}));
     out = out.first(count);
-    diff->read(out);
-    if (!oldContent.read_at(oldAt, std::span(oldPiece).first(count))) {
-      throw DeltaError("old file unreadable");
+    if (!oldContent.read_at(oldAt, out)) throw DeltaError("old file unreadable");
+    for (std::size_t i = 0; i < count;) {
+      if (carries.idle()) {
+        i += diff->take_zeros(count - i);
+        if (i == count) break;
+      }
+      out[i] = carries.apply(out[i], diff->next());
+      ++i;
     }
-    for (std::size_t i = 0; i < count; ++i) out[i] = carries.apply(oldPiece[i], out[i]);
     oldAt += count;
     addLeft -= count;
     return count;
@@ -281,7 +286,6 @@ DeltaDecoder::DeltaDecoder(RandomAccessBytes& stored, RandomAccessBytes& oldCont
     s.diffBlocks.emplace(*s.diffTokens);
     s.diff.emplace(*s.diffBlocks);
     s.extra.emplace(stored, at + s.header.control + s.header.diff, s.header.extra, delta::kWindowLog);
-    s.oldPiece.resize(kPiece);
   }
   if (newSize == 0) s.check_end();
 }
@@ -318,7 +322,7 @@ std::size_t DeltaDecoder::read(std::span<std::uint8_t> out) {
 
 std::uint64_t DeltaDecoder::memory() const {
   const State& s = *state_;
-  std::uint64_t total = sizeof(State) + s.oldPiece.capacity() + s.oldWhole.capacity();
+  std::uint64_t total = sizeof(State) + s.oldWhole.capacity();
   for (const auto* cursor : {&s.control, &s.diffTokens, &s.extra, &s.frame}) {
     if (*cursor) total += (*cursor)->memory();
   }
@@ -332,7 +336,7 @@ std::uint64_t delta_decoder_memory() {
   const auto cursor = [](int windowLog) {
     return stream_decoder_memory(windowLog) + kPiece + 4096;
   };
-  const std::uint64_t suffix = 3 * cursor(delta::kWindowLog) + kPiece + 6 * delta::kBwtBlock;
+  const std::uint64_t suffix = 3 * cursor(delta::kWindowLog) + 6 * delta::kBwtBlock;
   const std::uint64_t prefix = delta::kPrefixLargestOld + cursor(delta::kPrefixWindowLog);
   return sizeof(DeltaDecoder) + 2048 + std::max(suffix, prefix);
 }

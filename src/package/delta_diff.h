@@ -37,6 +37,8 @@ class CarryChain {
     carry_ = sum >> 8;  // -1, 0 or 1
     return static_cast<std::uint8_t>(sum);
   }
+  // Whether no carry is pending: a diff byte of 0 then leaves the old byte.
+  bool idle() const { return carry_ == 0; }
   // The diff byte that turns old into now.
   std::uint8_t difference(std::uint8_t old, std::uint8_t now) {
     const auto byte = static_cast<std::uint8_t>(now - old - carry_);
