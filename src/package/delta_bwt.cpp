@@ -40,6 +40,12 @@ void put_bwt_blocks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_
   }
 }
 
+// The transform's last column is `transformed` with the end-of-text marker
+// inserted at `primary`; row 0 is the rotation that starts with the marker,
+// so its last byte is the text's last. Walking last-to-first from row 0
+// gives the text backwards. Written here rather than taken from
+// libdivsufsort, whose inverse reads outside its arrays on a damaged block:
+// every row number below lies in 0 to size, whatever the bytes are.
 bool undo_bwt(std::span<const std::uint8_t> transformed, std::uint32_t primary,
               std::span<std::uint8_t> out, std::span<std::int32_t> work) {
   const std::size_t size = transformed.size();
@@ -50,8 +56,25 @@ bool undo_bwt(std::span<const std::uint8_t> transformed, std::uint32_t primary,
     std::copy(transformed.begin(), transformed.end(), out.begin());
     return true;
   }
-  return inverse_bw_transform(transformed.data(), out.data(), work.data(), static_cast<saidx_t>(size),
-                              static_cast<saidx_t>(primary)) == 0;
+  // The row each last-column byte's rotation moves to: 1 (the marker's row
+  // comes first) + the bytes smaller than it + the same bytes before it.
+  std::int32_t first[256] = {};
+  for (const std::uint8_t byte : transformed) ++first[byte];
+  std::int32_t rows = 1;
+  for (std::int32_t& count : first) {
+    const std::int32_t here = count;
+    count = rows;
+    rows += here;
+  }
+  for (std::size_t i = 0; i < size; ++i) work[i] = first[transformed[i]]++;
+  std::size_t row = 0;
+  for (std::size_t left = size; left > 0; --left) {
+    if (row == primary) return false;  // the marker before the text's start
+    const std::size_t at = row < primary ? row : row - 1;
+    out[left - 1] = transformed[at];
+    row = static_cast<std::size_t>(work[at]);
+  }
+  return row == primary;
 }
 
 }  // namespace mendkit::delta

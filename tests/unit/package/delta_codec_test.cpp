@@ -280,5 +280,38 @@ TEST(DeltaCodec, RefusesEveryStoredNumberThatReachesOutside) {
   }
 }
 
+TEST(DeltaCodec, BurrowsWheelerBlocksRoundTripAndSurviveAnyBytes) {
+  Bytes sparse(delta::kBwtBlock + 1000, 0);
+  for (std::size_t at = 0; at < sparse.size(); at += 7) sparse[at] = static_cast<std::uint8_t>(0x30 + at % 3);
+  const std::vector<Bytes> inputs = {{5}, Bytes(5000, 9), sparse, random_bytes(3000, 14)};
+  bool transformed = false;
+  Bytes tokens(delta::kBwtBlock);
+  std::vector<std::int32_t> work(delta::kBwtBlock);
+  for (const Bytes& input : inputs) {
+    Bytes blocks, back;
+    delta::put_bwt_blocks(input, blocks);
+    for (std::size_t at = 0; at < blocks.size();) {
+      std::size_t size = 0;
+      for (int shift = 0;; shift += 7) {
+        size |= std::size_t{blocks[at] & 0x7Fu} << shift;
+        if ((blocks[at++] & 0x80) == 0) break;
+      }
+      const std::uint32_t primary = blocks[at] | blocks[at + 1] << 8 | blocks[at + 2] << 16 | blocks[at + 3] << 24;
+      transformed = transformed || primary != 0;
+      ASSERT_TRUE(delta::undo_bwt(std::span(blocks).subspan(at + 4, size), primary, tokens, work));
+      back.insert(back.end(), tokens.begin(), tokens.begin() + size);
+      at += 4 + size;
+    }
+    EXPECT_TRUE(back == input);
+  }
+  EXPECT_TRUE(transformed);
+  // Any bytes with any index decode to something or are refused, and stay
+  // within the arrays (a sanitizer or the Windows build sees a stray read).
+  const Bytes noise = random_bytes(300, 15);
+  for (std::uint32_t primary = 0; primary <= noise.size() + 1; ++primary) {
+    delta::undo_bwt(noise, primary, tokens, work);
+  }
+}
+
 }  // namespace
 }  // namespace mendkit
