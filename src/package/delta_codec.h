@@ -44,6 +44,13 @@ class DeltaError : public std::runtime_error {
 
 struct DeltaSettings {
   int level = 19;  // the zstd level of the delta's streams (1 to 22)
+  // Files larger than this are diffed in windows of this many old bytes
+  // (package/delta_windows.h): the packer then needs about 6x this much
+  // memory whatever the files' sizes. At most 2^31 - 1.
+  std::uint64_t window = std::uint64_t{256} << 20;
+  // Whether zstd's prefix mode competes with the suffix-array diff for old
+  // files small enough for it.
+  bool tryPrefix = true;
 };
 
 // The bytes a delta record stores to turn oldContent into newContent.
@@ -57,7 +64,8 @@ std::vector<std::uint8_t> encode_delta(RandomAccessBytes& oldContent,
 // old file of oldSize bytes: a declared new size beyond it is damage.
 std::uint64_t largest_delta_output(std::uint64_t storedBytes, std::uint64_t oldSize);
 
-// The most memory a DeltaDecoder holds, whatever the files' sizes.
+// The most memory a DeltaDecoder holds, whatever the files' sizes and
+// whatever its stored bytes say.
 std::uint64_t delta_decoder_memory();
 
 // Produces a delta record's new content in order, reading its stored bytes
@@ -71,8 +79,12 @@ class DeltaDecoder {
 
   // The next bytes of the new content, at most out.size(); 0 once all
   // newSize bytes are out. Throws DeltaError when the stream is damaged,
-  // ends early or reaches outside the old file.
+  // ends early, reaches outside the old file or has bytes left once the
+  // last new byte is out (checked before that byte is handed out).
   std::size_t read(std::span<std::uint8_t> out);
+
+  // The memory the decoder holds now: its buffers and zstd's contexts.
+  std::uint64_t memory() const;
 
  private:
   struct State;

@@ -118,8 +118,17 @@ void StreamEncoder::run(std::span<const std::uint8_t> input, int directive,
   }
 }
 
+void StreamEncoder::refer_to(std::span<const std::uint8_t> prefix) {
+  check(ZSTD_CCtx_refPrefix(context_->cctx, prefix.data(), prefix.size()));
+}
+
 void StreamEncoder::compress(std::span<const std::uint8_t> input, StreamOutput& output) {
   if (!input.empty()) run(input, ZSTD_e_continue, output);
+}
+
+void StreamEncoder::compress_frame(std::span<const std::uint8_t> input, StreamOutput& output) {
+  check(ZSTD_CCtx_setPledgedSrcSize(context_->cctx, input.size()));
+  run(input, ZSTD_e_end, output);
 }
 
 void StreamEncoder::flush(StreamOutput& output) { run({}, ZSTD_e_flush, output); }
@@ -149,6 +158,19 @@ StreamDecoder::Step StreamDecoder::decode(std::span<const std::uint8_t> input,
   step.failed = ZSTD_isError(result);
   step.frameEnded = !step.failed && result == 0;
   return step;
+}
+
+void StreamDecoder::refer_to(std::span<const std::uint8_t> prefix) {
+  check(ZSTD_DCtx_refPrefix(context_->dctx, prefix.data(), prefix.size()));
+}
+
+std::size_t StreamDecoder::memory() const { return ZSTD_sizeof_DStream(context_->dctx); }
+
+std::size_t stream_decoder_memory(int windowLog) {
+  // zstd's estimate covers the context, its window and its buffers; each
+  // piece also carries the allocator's header.
+  constexpr std::size_t kPieces = 8;
+  return ZSTD_estimateDStreamSize(std::size_t{1} << windowLog) + kPieces * sizeof(PieceHeader);
 }
 
 std::optional<int> frame_window_log(std::span<const std::uint8_t> bytes) {

@@ -48,7 +48,14 @@ class StreamEncoder {
   StreamEncoder(const StreamEncoder&) = delete;
   StreamEncoder& operator=(const StreamEncoder&) = delete;
 
+  // The bytes the next frame may refer to as if they came before it (zstd's
+  // prefix mode): they must stay alive and unchanged until that frame ends,
+  // and the decoder must be given the same ones. Good for one frame.
+  void refer_to(std::span<const std::uint8_t> prefix);
+
   void compress(std::span<const std::uint8_t> input, StreamOutput& output);
+  // One whole frame of input: zstd, told its size, sizes its tables for it.
+  void compress_frame(std::span<const std::uint8_t> input, StreamOutput& output);
   // Ends a file: everything given so far decodes from what was output.
   void flush(StreamOutput& output);
   // Ends the frame after the payload's last file.
@@ -77,6 +84,13 @@ class StreamDecoder {
   // Decodes from input into output as far as either goes.
   Step decode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
+  // The prefix the encoder referred to, for the next frame; it must stay
+  // alive and unchanged until that frame ends.
+  void refer_to(std::span<const std::uint8_t> prefix);
+
+  // The memory the decoder holds now.
+  std::size_t memory() const;
+
  private:
   struct Context;
   std::unique_ptr<Context> context_;
@@ -86,6 +100,10 @@ class StreamDecoder {
 // without decoding anything: none when the bytes do not begin a frame
 // header, or hold too few of its bytes.
 std::optional<int> frame_window_log(std::span<const std::uint8_t> bytes);
+
+// The most memory a StreamDecoder holds for frames whose window is at most
+// 2^windowLog bytes.
+std::size_t stream_decoder_memory(int windowLog);
 
 // The size bytes compress to on their own at a quick level: what the packer
 // weighs encodings of a sample of a file by.
