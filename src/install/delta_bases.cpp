@@ -7,6 +7,7 @@
 
 #include "install/target_folders.h"
 #include "package/checksum.h"
+#include "package/file_bytes.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
 
@@ -15,17 +16,6 @@ namespace mendkit {
 namespace {
 
 constexpr std::size_t kPiece = 1 << 20;
-
-ContentHash hash_of(platform::File& file, std::vector<std::uint8_t>& buffer) {
-  ContentHasher hasher;
-  for (std::uint64_t at = 0;;) {
-    const std::size_t got = file.read_at(at, buffer.data(), buffer.size());
-    if (got == 0) break;
-    hasher.update(std::span(buffer.data(), got));
-    at += got;
-  }
-  return hasher.digest();
-}
 
 }  // namespace
 
@@ -71,7 +61,7 @@ RecordCheck DeltaBases::check(const PayloadPlan& plan, const platform::HeldFolde
     }
     if (buffer.empty()) buffer.resize(kPiece);
     const std::uint64_t length = old.length();
-    const ContentHash hash = hash_of(old, buffer);
+    const ContentHash hash = file_content_hash(old, buffer);
     if (length == file.oldSize && hash == file.oldHash) {
       states_[index] = State::patch;
       held_[index] = std::move(old);

@@ -21,17 +21,6 @@ class SizeCounter final : public StreamOutput {
   std::uint64_t total = 0;
 };
 
-ContentHash hash_of(platform::File& file, std::vector<std::uint8_t>& buffer) {
-  ContentHasher hasher;
-  for (std::uint64_t at = 0;;) {
-    const std::size_t got = file.read_at(at, buffer.data(), buffer.size());
-    if (got == 0) break;
-    hasher.update(std::span(buffer.data(), got));
-    at += got;
-  }
-  return hasher.digest();
-}
-
 // Whether the file compressed whole takes more than limit bytes.
 bool larger_whole(platform::File& file, int level, std::uint64_t limit,
                   std::vector<std::uint8_t>& buffer) {
@@ -64,8 +53,8 @@ EncodedDelta encode_file_delta(const std::string& oldPath, const std::string& ne
   std::vector<std::uint8_t> buffer(kPiece);
   encoded.oldSize = oldFile.length();
   encoded.size = newFile.length();
-  encoded.oldHash = hash_of(oldFile, buffer);
-  encoded.contentHash = hash_of(newFile, buffer);
+  encoded.oldHash = file_content_hash(oldFile, buffer);
+  encoded.contentHash = file_content_hash(newFile, buffer);
   FileBytes oldBytes(oldFile), newBytes(newFile);
   encoded.stored = encode_delta(oldBytes, newBytes, DeltaSettings{level});
   if (larger_whole(newFile, level, encoded.stored.size(), buffer)) {

@@ -28,4 +28,15 @@ bool RecordBytes::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
   return true;
 }
 
+ContentHash file_content_hash(platform::File& file, std::vector<std::uint8_t>& buffer) {
+  ContentHasher hasher;
+  for (std::uint64_t at = 0;;) {
+    const std::size_t got = file.read_at(at, buffer.data(), buffer.size());
+    if (got == 0) break;
+    hasher.update(std::span(buffer.data(), got));
+    at += got;
+  }
+  return hasher.digest();
+}
+
 }  // namespace mendkit

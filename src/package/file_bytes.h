@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "package/checksum.h"
 #include "package/delta_codec.h"
 #include "package/payload_plan.h"
 #include "platform/file.h"
@@ -40,5 +42,9 @@ class RecordBytes final : public RandomAccessBytes {
   BufferedFileSource& source_;
   const PlannedFile& file_;
 };
+
+// XXH3-128 of an open file's whole content, read at offsets through buffer
+// (any size above zero), whatever the file's position.
+ContentHash file_content_hash(platform::File& file, std::vector<std::uint8_t>& buffer);
 
 }  // namespace mendkit
