@@ -2,10 +2,10 @@
 // own executable takes the application executable's place.
 #include "install/post_update.h"
 
-#include <cctype>
 #include <vector>
 
 #include "core/reporter.h"
+#include "core/text_case.h"
 #include "install/crt_errno.h"
 #include "install/file_path.h"
 #include "install/install_request.h"
@@ -14,17 +14,6 @@
 namespace mendkit {
 
 namespace {
-
-bool same_text_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 CFilePath joined(const CFilePath& folder, const std::string& name) {
   CFilePath path = folder;

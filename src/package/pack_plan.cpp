@@ -3,24 +3,17 @@
 #include "package/pack_plan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
+#include "core/text_case.h"
 #include "package/checksum.h"
+#include "package/file_bytes.h"
 #include "platform/file.h"
 
 namespace mendkit {
 
 namespace {
-
-bool same_letters(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // The content hash of a whole file; false when it cannot be opened.
 bool hash_file(const std::string& path, ContentHash& hash, platform::ErrorCode& code) {
@@ -29,11 +22,7 @@ bool hash_file(const std::string& path, ContentHash& hash, platform::ErrorCode& 
     return false;
   }
   std::vector<std::uint8_t> buffer(1 << 20);
-  ContentHasher hasher;
-  for (std::size_t got; (got = file.read(buffer.data(), buffer.size())) > 0;) {
-    hasher.update(std::span(buffer.data(), got));
-  }
-  hash = hasher.digest();
+  hash = file_content_hash(file, buffer);
   return true;
 }
 
@@ -45,10 +34,10 @@ bool is_carried_whole(const std::string& storedName, const std::string& applicat
     return false;
   }
   const std::string name = storedName.substr(1);
-  if (same_letters(name, applicationExe)) return true;
+  if (same_text_ignoring_case(name, applicationExe)) return true;
   const std::string title = applicationExe.substr(0, applicationExe.find_last_of('.'));
   const auto dot = name.find_last_of('.');
-  return dot != std::string::npos && same_letters(name.substr(dot + 1), "exe") &&
+  return dot != std::string::npos && same_text_ignoring_case(name.substr(dot + 1), "exe") &&
          name.rfind(title + "_", 0) == 0;
 }
 

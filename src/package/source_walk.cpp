@@ -2,8 +2,8 @@
 #include "package/source_walk.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/text_case.h"
 #include "platform/directory.h"
 #include "platform/path_separator.h"
 
@@ -14,12 +14,7 @@ namespace {
 bool has_extension(const std::string& name, const char* extension) {
   const auto dot = name.find_last_of('.');
   if (dot == std::string::npos) return false;
-  const std::string tail = name.substr(dot);
-  return std::equal(tail.begin(), tail.end(), extension,
-                    extension + std::char_traits<char>::length(extension), [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
+  return same_text_ignoring_case(std::string_view(name).substr(dot), extension);
 }
 
 std::string join(const std::string& folder, const std::string& name) {
