@@ -39,7 +39,7 @@ FileExtraction::FileExtraction(const InstallRequest& request, const platform::He
       decoding_(decoding),
       bases_(bases),
       folders_(root),
-      flushing_(flushEachFile ? std::make_unique<platform::FlushPool>() : nullptr) {
+      flushEachFile_(flushEachFile) {
   if (plan.kind == PayloadKind::raw) buffer_.resize(kWriteBufferSize);
 }
 
@@ -87,7 +87,7 @@ ExtractionResult FileExtraction::extract_file(std::uint32_t index) {
   // of the rename over it (read-only) goes first.
   if (delta) folder.clear_attributes(parts.leaf);
   platform::ErrorCode opened = open_output();
-  if (opened != platform::error::kSuccess && flushing_) {
+  if (opened != platform::error::kSuccess && flushEachFile_) {
     // A payload that names a file twice may find it held by its flush: once
     // every flush is done, the target is free again (asking the pool first
     // whether any is still running would race with the last one ending).
@@ -102,7 +102,7 @@ ExtractionResult FileExtraction::extract_file(std::uint32_t index) {
     return {std::move(error)};
   }
   const platform::ErrorCode committed =
-      flushing_ ? output.commit(*flushing_) : output.commit(false);
+      flushEachFile_ ? output.commit(workers_) : output.commit_releasing(workers_);
   if (delta) bases_->release(index);
   if (committed != platform::error::kSuccess) return refuse_create(target, committed);
   return {};
@@ -110,8 +110,7 @@ ExtractionResult FileExtraction::extract_file(std::uint32_t index) {
 
 ExtractionResult FileExtraction::finish() {
   std::string failed;
-  if (!flushing_) return {};
-  if (const platform::ErrorCode error = flushing_->drain(failed)) return refuse_create(failed, error);
+  if (const platform::ErrorCode error = workers_.drain(failed)) return refuse_create(failed, error);
   return {};
 }
 

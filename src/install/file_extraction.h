@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,7 +49,8 @@ class FileExtraction {
   ExtractionResult extract_file(std::uint32_t index);
 
   // Waits until every file extracted is on disk, when each is flushed on
-  // its own. A failed flush refuses its file as a failed create would.
+  // its own, and every replaced target is let go. A failed flush refuses
+  // its file as a failed create would.
   ExtractionResult finish();
 
  private:
@@ -72,9 +72,10 @@ class FileExtraction {
   DecodingThread* decoding_;
   DeltaBases* bases_;
   FolderChain folders_;  // the folders of the file before, still held
-  // With flushEachFile: the new files, flushed by workers while the next
-  // ones are written.
-  std::unique_ptr<platform::FlushPool> flushing_;
+  // With flushEachFile, the new files, flushed by workers while the next
+  // ones are written; else the replaced targets, closed by them.
+  const bool flushEachFile_;
+  platform::FlushPool workers_;
   std::vector<std::uint8_t> buffer_;  // one bounded buffer for every raw file's blocks
   std::set<std::string> tidied_;      // folders whose leftovers are gone
 };

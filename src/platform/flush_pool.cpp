@@ -1,6 +1,9 @@
 // The flushing workers: a bounded queue of open files, each flushed and
-// closed by the first worker free; the first failure is kept for the run.
+// closed (or only closed) by the first worker free; the first failure is
+// kept for the run.
 #include "platform/flush_pool.h"
+
+#include <utility>
 
 namespace mendkit::platform {
 
@@ -14,25 +17,41 @@ FlushPool::~FlushPool() {
 }
 
 void FlushPool::add(std::intptr_t file, std::string path) noexcept {
+  take({file, std::move(path), true});
+}
+
+void FlushPool::release(std::intptr_t file) noexcept { take({file, {}, false}); }
+
+namespace {
+
+ErrorCode finish_entry(std::intptr_t file, bool flush) noexcept {
+  if (flush) return flush_and_close(file);
+  close_file(file);
+  return error::kSuccess;
+}
+
+}  // namespace
+
+void FlushPool::take(Entry&& entry) noexcept {
   std::unique_lock lock(mutex_);
   if (workers_.empty()) {
     try {
       for (std::size_t i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { work(); });
     } catch (...) {
-      // No thread to be had: this file is flushed here and now.
+      // No thread to be had: this file is finished here and now.
       if (workers_.empty()) {
         lock.unlock();
-        record(flush_and_close(file), std::move(path));
+        record(finish_entry(entry.file, entry.flush), std::move(entry.path));
         return;
       }
     }
   }
   workDone_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
   try {
-    waiting_.emplace_back(file, std::move(path));
+    waiting_.push_back(std::move(entry));
   } catch (...) {
     lock.unlock();
-    record(flush_and_close(file), {});
+    record(finish_entry(entry.file, entry.flush), {});
     return;
   }
   lock.unlock();
@@ -57,13 +76,13 @@ void FlushPool::work() noexcept {
     workArrived_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
     if (waiting_.empty()) return;  // stopping, and nothing left
     const bool wasFull = waiting_.size() == kMostWaiting;
-    auto [file, path] = std::move(waiting_.front());
+    Entry entry = std::move(waiting_.front());
     waiting_.pop_front();
     ++flushing_;
     lock.unlock();
     if (wasFull) workDone_.notify_all();  // room in the queue
-    const ErrorCode code = flush_and_close(file);
-    if (code != error::kSuccess) record(code, std::move(path));
+    const ErrorCode code = finish_entry(entry.file, entry.flush);
+    if (code != error::kSuccess) record(code, std::move(entry.path));
     lock.lock();
     --flushing_;
     if (waiting_.empty() && flushing_ == 0) workDone_.notify_all();  // drained

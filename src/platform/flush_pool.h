@@ -1,6 +1,7 @@
-// Files put on disk by worker threads: a run that must flush each file it
-// replaces (no volume flush offered) goes on writing the next ones meanwhile,
-// and flushes that wait together share the file system's journal commits.
+// Files put on disk, or let go, by worker threads: a run that must flush each
+// file it replaces (no volume flush offered) goes on writing the next ones
+// meanwhile, and flushes that wait together share the file system's journal
+// commits; a replaced file closed for the last time frees its blocks there.
 #pragma once
 
 #include <condition_variable>
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "platform/system_error.h"
@@ -31,6 +31,11 @@ class FlushPool {
   // Takes over the open file (a handle or descriptor) named path: a worker
   // flushes it and closes it. Waits while kMostWaiting files wait.
   void add(std::intptr_t file, std::string path) noexcept;
+  // Takes over an open file that is to be closed and nothing else: a
+  // replaced target, whose blocks the system frees at that close (and, on
+  // a disk mounted with discard and no journal, discards while the closing
+  // thread waits). Waits while kMostWaiting files wait.
+  void release(std::intptr_t file) noexcept;
   // Whether no file is waiting or being flushed.
   bool idle() noexcept;
   // Waits until every file taken over is flushed and closed: kSuccess, or
@@ -38,6 +43,12 @@ class FlushPool {
   [[nodiscard]] ErrorCode drain(std::string& failedPath) noexcept;
 
  private:
+  struct Entry {
+    std::intptr_t file;
+    std::string path;
+    bool flush;  // else only closed
+  };
+  void take(Entry&& entry) noexcept;
   void work() noexcept;
   void record(ErrorCode code, std::string&& path) noexcept;
 
@@ -46,7 +57,7 @@ class FlushPool {
   // woken for nothing costs server round trips under Wine.
   std::condition_variable workArrived_;  // workers wait: a file, or the end
   std::condition_variable workDone_;     // the run waits: room, or all done
-  std::deque<std::pair<std::intptr_t, std::string>> waiting_;
+  std::deque<Entry> waiting_;
   std::size_t flushing_ = 0;
   bool stopping_ = false;
   ErrorCode failure_ = error::kSuccess;
@@ -56,5 +67,7 @@ class FlushPool {
 
 // Puts the open file on disk and closes it: the code of a failed flush.
 ErrorCode flush_and_close(std::intptr_t file) noexcept;
+// Closes the open file.
+void close_file(std::intptr_t file) noexcept;
 
 }  // namespace mendkit::platform

@@ -60,6 +60,12 @@ class ReplacementFile {
   // As commit(false), then hands the new file, still open, to later, which
   // flushes it to disk and closes it on a worker.
   [[nodiscard]] ErrorCode commit(FlushPool& later) noexcept;
+  // As commit(false), but where the system lets an open file be renamed over
+  // (Linux) the old target opened by open() stays open through the rename
+  // and goes to later, whose worker closes it: that last close frees the
+  // old blocks, which a disk mounted with discard and no journal discards
+  // while the closing thread waits, and the run goes on meanwhile.
+  [[nodiscard]] ErrorCode commit_releasing(FlushPool& later) noexcept;
 
  private:
   void discard() noexcept;

@@ -141,11 +141,28 @@ ErrorCode ReplacementFile::commit(FlushPool& later) noexcept {
   return error::kSuccess;
 }
 
+ErrorCode ReplacementFile::commit_releasing(FlushPool& later) noexcept {
+  if (temporaryFile_ == kClosed) return error::kInvalidHandle;
+  if (held_ != nullptr || target_ == kClosed) return commit(false);  // nothing of ours to let go
+  ErrorCode code = give_old_permissions();
+  ::close(fd_of(std::exchange(temporaryFile_, kClosed)));
+  if (code == error::kSuccess) code = folder_->rename(temporary_, name_);
+  const std::intptr_t old = std::exchange(target_, kClosed);
+  if (code == error::kSuccess) {
+    later.release(old);
+  } else {
+    ::close(fd_of(old));
+  }
+  return settle(code);
+}
+
 ErrorCode flush_and_close(std::intptr_t file) noexcept {
   const ErrorCode code = ::fdatasync(fd_of(file)) == 0 ? error::kSuccess : last_error();
   ::close(fd_of(file));
   return code;
 }
+
+void close_file(std::intptr_t file) noexcept { ::close(fd_of(file)); }
 
 void ReplacementFile::close_files() noexcept {
   if (temporaryFile_ != kClosed) ::close(fd_of(temporaryFile_));

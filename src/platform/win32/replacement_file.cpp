@@ -176,11 +176,17 @@ ErrorCode ReplacementFile::commit(FlushPool& later) noexcept {
   return ERROR_SUCCESS;
 }
 
+// Windows refuses to rename over a file that is open: the old target is
+// closed right before the rename, as commit(false) does.
+ErrorCode ReplacementFile::commit_releasing(FlushPool&) noexcept { return commit(false); }
+
 ErrorCode flush_and_close(std::intptr_t file) noexcept {
   const ErrorCode code = FlushFileBuffers(native(file)) ? ERROR_SUCCESS : GetLastError();
   CloseHandle(native(file));
   return code;
 }
+
+void close_file(std::intptr_t file) noexcept { CloseHandle(native(file)); }
 
 void ReplacementFile::close_files() noexcept {
   if (temporaryFile_ != kClosed) CloseHandle(native(temporaryFile_));

@@ -144,32 +144,45 @@ TEST(ReplacementFile, LongTargetPathsAndNamesWork) {
   }
 }
 
-// Handed to a flush pool after the rename: each target is in place at once,
-// every file is flushed and closed by drain(), and a failed flush is told
-// with its file.
+// Handed to a pool after the rename, to be flushed or (the old target) only
+// closed: each target is in place at once, every file is let go by drain(),
+// none stays open, and a failed flush is told with its file.
 TEST(ReplacementFile, FlushPoolTakesRenamedFilesAndTellsTheFirstFailure) {
-  TempDir dir;
-  const HeldFolder folder = held(dir.path().string());
-  {
-    FlushPool pool;
-    for (int i = 0; i < 3 * static_cast<int>(FlushPool::kMostWaiting); ++i) {
-      const std::string name = std::string("f").append(std::to_string(i));
-      if (i % 2 == 0) write_file(dir.file(name), "old");
-      ReplacementFile replacement;
-      ASSERT_EQ(replacement.open(folder, name), error::kSuccess);
-      replacement.write(name.data(), name.size());
-      ASSERT_EQ(replacement.commit(pool), error::kSuccess);
-      EXPECT_EQ(folder.kind_of(name), EntryKind::file);  // in place (Windows: held until flushed)
+  for (const bool flushEach : {true, false}) {
+    SCOPED_TRACE(flushEach ? "flushed" : "old targets released");
+    TempDir dir;
+    const HeldFolder folder = held(dir.path().string());
+#ifndef _WIN32
+    const auto open_files = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    };
+    const auto openBefore = open_files();
+#endif
+    {
+      FlushPool pool;
+      for (int i = 0; i < 3 * static_cast<int>(FlushPool::kMostWaiting); ++i) {
+        const std::string name = std::string("f").append(std::to_string(i));
+        if (i % 2 == 0) write_file(dir.file(name), "old");
+        ReplacementFile replacement;
+        ASSERT_EQ(replacement.open(folder, name), error::kSuccess);
+        replacement.write(name.data(), name.size());
+        ASSERT_EQ(flushEach ? replacement.commit(pool) : replacement.commit_releasing(pool),
+                  error::kSuccess);
+        EXPECT_EQ(read_file(dir.file(name)), name);  // in place at once
+      }
+      std::string failed = "none";
+      EXPECT_EQ(pool.drain(failed), error::kSuccess);
+      EXPECT_TRUE(pool.idle());
+#ifndef _WIN32
+      EXPECT_EQ(open_files(), openBefore);
+#endif
     }
-    std::string failed = "none";
-    EXPECT_EQ(pool.drain(failed), error::kSuccess);
-    EXPECT_TRUE(pool.idle());
+    for (std::size_t i = 0; i < 3 * FlushPool::kMostWaiting; ++i) {
+      const std::string name = std::string("f").append(std::to_string(i));
+      EXPECT_EQ(read_file(dir.file(name)), name);
+    }
+    EXPECT_EQ(names_in(dir).size(), 3 * FlushPool::kMostWaiting);  // no temporary left
   }
-  for (std::size_t i = 0; i < 3 * FlushPool::kMostWaiting; ++i) {
-    const std::string name = std::string("f").append(std::to_string(i));
-    EXPECT_EQ(read_file(dir.file(name)), name);
-  }
-  EXPECT_EQ(names_in(dir).size(), 3 * FlushPool::kMostWaiting);  // no temporary left
   FlushPool broken;
   broken.add(-1, "first");
   broken.add(-1, "second");
