@@ -168,7 +168,7 @@ TEST(ReplacementFile, FlushPoolTakesRenamedFilesAndTellsTheFirstFailure) {
         replacement.write(name.data(), name.size());
         ASSERT_EQ(flushEach ? replacement.commit(pool) : replacement.commit_releasing(pool),
                   error::kSuccess);
-        EXPECT_EQ(read_file(dir.file(name)), name);  // in place at once
+        EXPECT_EQ(folder.kind_of(name), EntryKind::file);  // in place (Windows: held until flushed)
       }
       std::string failed = "none";
       EXPECT_EQ(pool.drain(failed), error::kSuccess);
